@@ -1,0 +1,34 @@
+#pragma once
+// Where files come from and go to. Assets are looked up by their plain name
+// in the asset root; the writable directory holds the store and the shared
+// screenshot.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FileSystem {
+public:
+    static void setAssetRoot(const std::string& dir);
+    [[nodiscard]] static const std::string& assetRoot();
+    /// Asset root joined with the plain name ("" when name is empty).
+    [[nodiscard]] static std::string fullPath(const std::string& name);
+    /// The whole file, or nothing when it is missing or unreadable. Absolute
+    /// paths are read as they are; other names from the asset root.
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readAsset(const std::string& name);
+    [[nodiscard]] static bool assetExists(const std::string& name);
+
+    /// The writable directory, created on demand; ends with '/'.
+    static void setWritablePath(const std::string& dir);
+    [[nodiscard]] static std::string writablePath();
+
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readFile(const std::string& path);
+    /// Writes through a temporary file in the same directory and a rename, so
+    /// a reader never sees half a file. False (and nothing replaced) on error.
+    static bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes);
+};
+
+}  // namespace engine

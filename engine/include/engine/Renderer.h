@@ -1,0 +1,86 @@
+#pragma once
+// The one drawing interface. The software compositor draws into CPU pixel
+// buffers; the null renderer draws nothing (logic-only tests). Geometry
+// arrives already transformed: `toTarget` maps a node's space (points, y up)
+// to the current target's pixels (y down).
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+class Texture2D;
+
+/// A vertex of a textured triangle: position in target pixels, texture
+/// coordinates in texture pixels.
+struct TexturedVertex {
+    Vec2 position;
+    Vec2 uv;
+};
+
+/// Quad of a texture region drawn into the node's content rectangle.
+struct QuadCommand {
+    const Texture2D* texture = nullptr;
+    /// Region of the texture, in texture pixels, origin top-left.
+    Rect source;
+    /// Size of the destination rectangle in node points, from (0, 0).
+    Size size;
+    AffineTransform toTarget;
+    bool flipX = false;
+    bool flipY = false;
+    Color3B color = Color3B::white();
+    std::uint8_t opacity = 255;
+    BlendFunc blend = BlendFunc::normal();
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    /// Starts a frame of the given pixel size, cleared to opaque black.
+    virtual void beginFrame(int widthPx, int heightPx) = 0;
+    virtual void endFrame() = 0;
+
+    virtual void drawQuad(const QuadCommand& quad) = 0;
+    /// Triangles (vertex count a multiple of 3) of one texture.
+    virtual void drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices, Color3B color,
+                               std::uint8_t opacity, BlendFunc blend) = 0;
+    /// A solid rectangle from (0, 0) of `size` points in node space.
+    virtual void fillRect(Size size, const AffineTransform& toTarget, Color4B color) = 0;
+    /// A one-pixel outline of a node-space rectangle (debug overlays).
+    virtual void strokeRect(const Rect& rect, const AffineTransform& toTarget, Color4B color) = 0;
+
+    /// Redirects drawing into a texture (render textures) until popTarget().
+    virtual void pushTarget(Texture2D& target) = 0;
+    virtual void popTarget() = 0;
+    /// Pixel size of the current target (frame or texture).
+    [[nodiscard]] virtual Size targetSize() const = 0;
+
+    /// The drawing surface was lost: drop cached state.
+    virtual void invalidate() {}
+    /// Blending on, clear colour opaque black.
+    virtual void restoreDefaults() {}
+};
+
+/// Draws nothing; keeps the target stack consistent.
+class NullRenderer : public Renderer {
+public:
+    void beginFrame(int widthPx, int heightPx) override { m_frame = Size(float(widthPx), float(heightPx)); }
+    void endFrame() override {}
+    void drawQuad(const QuadCommand&) override {}
+    void drawTriangles(const Texture2D&, std::span<const TexturedVertex>, Color3B, std::uint8_t, BlendFunc) override {}
+    void fillRect(Size, const AffineTransform&, Color4B) override {}
+    void strokeRect(const Rect&, const AffineTransform&, Color4B) override {}
+    void pushTarget(Texture2D& target) override;
+    void popTarget() override;
+    [[nodiscard]] Size targetSize() const override;
+
+private:
+    Size m_frame;
+    std::vector<const Texture2D*> m_targets;
+};
+
+}  // namespace engine
