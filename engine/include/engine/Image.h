@@ -1,0 +1,72 @@
+#pragma once
+// Decoded pictures: PNG bytes in, premultiplied ARGB32 pixels out, and back
+// to PNG (with the alpha channel) for screenshots and saved render textures.
+//
+// Pixel layout everywhere in the compositor: one std::uint32_t per pixel,
+// 0xAARRGGBB in native byte order (pixman a8r8g8b8), colour premultiplied by
+// alpha, rows top first, tightly packed (stride = width).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+/// Straight-alpha colour to a premultiplied ARGB32 pixel (rounded to nearest).
+[[nodiscard]] std::uint32_t packPremultiplied(Color4B straight);
+/// Premultiplied ARGB32 pixel back to straight alpha (a fully transparent
+/// pixel gives (0, 0, 0, 0)).
+[[nodiscard]] Color4B unpackPremultiplied(std::uint32_t argb);
+
+class Image {
+public:
+    /// An empty image (0 x 0, no pixels).
+    Image() = default;
+    /// Takes premultiplied ARGB32 pixels of width x height (tightly packed).
+    /// A size that does not match the buffer gives an empty image.
+    Image(int width, int height, std::vector<std::uint32_t> pixels);
+
+    /// Decodes PNG bytes. Corrupt or non-PNG data logs one line naming
+    /// `what` (for example the file or "embedded texture") and gives an empty image.
+    [[nodiscard]] static Image fromPng(std::span<const std::uint8_t> bytes, const std::string& what = "PNG data");
+    /// Reads and decodes a picture: absolute paths as they are, plain names
+    /// from the asset root. A missing, unreadable or corrupt file is logged
+    /// once per name and gives an empty image.
+    [[nodiscard]] static Image fromFile(const std::string& nameOrPath);
+
+    /// PNG bytes (8-bit RGBA, straight alpha) of premultiplied ARGB32 pixels;
+    /// `stridePixels` is the row pitch in pixels (0: same as width).
+    /// Nothing for an empty or inconsistent buffer.
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> encodePng(const std::uint32_t* pixels, int width,
+                                                                            int height, int stridePixels = 0);
+    /// Encodes and writes atomically (temporary file and rename). False and a
+    /// log line on failure; the old file, if any, is left untouched.
+    static bool savePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+                        int stridePixels = 0);
+
+    /// Writes this image as PNG to `path` (see savePng).
+    bool savePng(const std::string& path) const;
+
+    [[nodiscard]] bool empty() const { return m_width <= 0 || m_height <= 0; }
+    /// Pixels.
+    [[nodiscard]] int width() const { return m_width; }
+    /// Pixels.
+    [[nodiscard]] int height() const { return m_height; }
+    /// Premultiplied ARGB32, width * height of them, top row first.
+    [[nodiscard]] const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
+    /// Takes the pixel buffer out (the image becomes empty).
+    [[nodiscard]] std::vector<std::uint32_t> releasePixels();
+    /// Premultiplied ARGB32 at (x, y) from the top-left; 0 outside the image.
+    [[nodiscard]] std::uint32_t pixel(int x, int y) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+// The CPU frame compositor: draws textured quads, textured triangles and
+// solid shapes with pixman into a frame buffer or into render-target
+// textures. Headless runs and the window use exactly this path; the window
+// only presents frame().
+//
+// Blend functions: textures are premultiplied, so a source factor of One or
+// SrcAlpha both mean "the source as it is". (One|SrcAlpha, OneMinusSrcAlpha)
+// is OVER, (One|SrcAlpha, One) is ADD, (One, Zero) replaces, (Zero, One)
+// leaves the target alone, (DstColor, OneMinusSrcAlpha) multiplies; anything
+// else is drawn as OVER.
+//
+// Sampling: bilinear under any transform that is not a whole-pixel
+// translation of the texture; whole-pixel placements copy pixels directly.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Renderer.h"
+
+union pixman_image;
+
+namespace engine {
+
+/// A read-only view of a finished frame: premultiplied ARGB32 (opaque for the
+/// main frame), rows top first, stride = width. Valid until the next
+/// beginFrame().
+struct FramePixels {
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = nullptr;
+    /// The pixel at (x, y) from the top-left; 0 outside.
+    [[nodiscard]] std::uint32_t at(int x, int y) const {
+        return (pixels && x >= 0 && y >= 0 && x < width && y < height)
+                   ? pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]
+                   : 0u;
+    }
+};
+
+class SoftwareRenderer : public Renderer {
+public:
+    /// Largest frame side in pixels; bigger requests are clamped.
+    static constexpr int kMaxFrameSide = 8192;
+    /// Source regions up to this many pixels are tinted on the fly instead of
+    /// through the texture's cached copy (particles change colour every frame).
+    static constexpr int kOnTheFlyTintMaxPixels = 64 * 64;
+
+    SoftwareRenderer();
+    ~SoftwareRenderer() override;
+    SoftwareRenderer(const SoftwareRenderer&) = delete;
+    SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
+
+    void beginFrame(int widthPx, int heightPx) override;
+    void endFrame() override;
+
+    void drawQuad(const QuadCommand& quad) override;
+    void drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices, Color3B color,
+                       std::uint8_t opacity, BlendFunc blend) override;
+    void fillRect(Size size, const AffineTransform& toTarget, Color4B color) override;
+    void strokeRect(const Rect& rect, const AffineTransform& toTarget, Color4B color) override;
+
+    /// Drawing goes into `target` until the matching popTarget(); works
+    /// outside beginFrame()/endFrame() too (render textures in touch handlers).
+    /// The texture must outlive its time on the stack.
+    void pushTarget(Texture2D& target) override;
+    void popTarget() override;
+    [[nodiscard]] Size targetSize() const override;
+    /// Depth of the render-target stack (0: drawing into the frame).
+    [[nodiscard]] std::size_t targetDepth() const { return m_targets.size(); }
+
+    void invalidate() override;
+    void restoreDefaults() override;
+
+    /// The frame (complete after endFrame()).
+    [[nodiscard]] FramePixels frame() const;
+    /// Writes the frame as PNG (atomically). False and a log line on failure.
+    bool saveFramePng(const std::string& path) const;
+
+    /// Primitives composited since beginFrame() (quads, triangle batches,
+    /// rects), for tests and benchmarks.
+    [[nodiscard]] unsigned long drawCount() const { return m_drawCount; }
+
+private:
+    struct Target {
+        Texture2D* texture = nullptr;  // nullptr: the frame
+        pixman_image* image = nullptr;
+        int width = 0;
+        int height = 0;
+    };
+    [[nodiscard]] Target current() const;
+    void finishTarget(const Target& target);
+    void ensureFrame(int widthPx, int heightPx);
+
+    std::vector<std::uint32_t> m_framePixels;
+    pixman_image* m_frameImage = nullptr;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    std::vector<Texture2D*> m_targets;
+    std::vector<std::uint32_t> m_scratch;  // on-the-fly tint
+    std::vector<std::uint8_t> m_maskScratch;
+    unsigned long m_drawCount = 0;
+};
+
+}  // namespace engine

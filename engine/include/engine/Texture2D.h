@@ -1,0 +1,112 @@
+#pragma once
+// A picture in CPU memory that the compositor draws from, or into (render
+// targets). Pixels are premultiplied ARGB32 (see Image.h), one point per
+// pixel (content scale 1).
+//
+// Tint is not a compositing operation, so a tinted sprite draws from a
+// tinted copy of its texture; the copies are cached here per colour and
+// dropped whenever the pixels change.
+
+#include <cstdint>
+#include <list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/Image.h"
+#include "engine/Ref.h"
+
+union pixman_image;
+
+namespace engine {
+
+/// Pixel formats a render texture can ask for. Storage is always ARGB32; the
+/// formats without alpha keep every pixel opaque.
+enum class PixelFormat { RGBA8888, RGBA4444, RGB888, RGB565 };
+
+class Texture2D : public Ref {
+public:
+    /// Tinted copies kept per texture; the least recently used goes first.
+    static constexpr std::size_t kMaxTintedCopies = 8;
+
+    /// Loads a picture (plain name from the asset root, or an absolute path)
+    /// without the cache. nullptr when it cannot be loaded (logged once).
+    static Texture2D* createWithFile(const std::string& nameOrPath);
+    /// From a decoded image; `fileName` is remembered for reloadFromFile().
+    /// nullptr for an empty image.
+    static Texture2D* createWithImage(const Image& image, const std::string& fileName = "");
+    /// Copies width x height premultiplied ARGB32 pixels (tightly packed, top
+    /// row first). nullptr when the size is not positive or does not match.
+    static Texture2D* createWithPixels(std::span<const std::uint32_t> pixels, int width, int height);
+    /// A transparent texture of the given pixel size (render targets).
+    /// nullptr when a side is not positive or the size is absurd.
+    static Texture2D* createEmpty(int width, int height, PixelFormat format = PixelFormat::RGBA8888);
+
+    ~Texture2D() override;
+
+    /// Pixels across.
+    [[nodiscard]] int pixelsWide() const { return m_width; }
+    /// Pixels down.
+    [[nodiscard]] int pixelsHigh() const { return m_height; }
+    /// Size in points (equal to pixels).
+    [[nodiscard]] Size getContentSize() const { return {float(m_width), float(m_height)}; }
+    [[nodiscard]] PixelFormat getPixelFormat() const { return m_format; }
+    [[nodiscard]] bool hasAlpha() const;
+    /// Always true: pixels carry premultiplied colour.
+    [[nodiscard]] bool hasPremultipliedAlpha() const { return true; }
+    /// Bytes of pixel memory (tinted copies not included).
+    [[nodiscard]] std::size_t memoryBytes() const { return m_pixels.size() * sizeof(std::uint32_t); }
+    /// The name it was loaded from ("" for textures made from pixels).
+    [[nodiscard]] const std::string& getFileName() const { return m_fileName; }
+
+    /// Read-only pixels, pixelsWide() * pixelsHigh(), top row first.
+    [[nodiscard]] const std::uint32_t* data() const { return m_pixels.data(); }
+    /// Premultiplied ARGB32 at (x, y) from the top-left; 0 outside.
+    [[nodiscard]] std::uint32_t pixel(int x, int y) const;
+    /// Writable pixels; counts as a change (tinted copies are dropped).
+    [[nodiscard]] std::uint32_t* mutableData();
+    /// Tells the texture its pixels were changed behind its back (the
+    /// compositor calls it after drawing into a render target).
+    void pixelsChanged();
+    /// Bumped on every change of the pixels.
+    [[nodiscard]] std::uint64_t version() const { return m_version; }
+
+    /// Loads the pixels again from getFileName() (after the drawing surface
+    /// was re-created). Textures without a file keep their pixels and report
+    /// true; a file that has gone missing keeps the old pixels, logs, and
+    /// reports false.
+    bool reloadFromFile();
+
+    /// The pixman image over the pixels (the compositor's view; owned here).
+    [[nodiscard]] pixman_image* pixmanImage() const { return m_image; }
+    /// The pixman image of a copy whose colour channels are multiplied by
+    /// `tint` / 255, cached per colour; white gives pixmanImage(). Valid
+    /// until the texture changes or the copy is evicted by a later call.
+    [[nodiscard]] pixman_image* tintedImage(Color3B tint) const;
+    /// Number of tinted copies held now (tests, cache dumps).
+    [[nodiscard]] std::size_t tintedCopyCount() const { return m_tinted.size(); }
+
+private:
+    struct TintedCopy {
+        Color3B tint;
+        std::uint64_t version = 0;
+        std::vector<std::uint32_t> pixels;
+        pixman_image* image = nullptr;
+    };
+
+    Texture2D() = default;
+    bool initWithPixels(std::vector<std::uint32_t> pixels, int width, int height);
+    void dropTintedCopies() const;
+
+    int m_width = 0;
+    int m_height = 0;
+    PixelFormat m_format = PixelFormat::RGBA8888;
+    std::string m_fileName;
+    std::vector<std::uint32_t> m_pixels;
+    pixman_image* m_image = nullptr;
+    std::uint64_t m_version = 0;
+    mutable std::list<TintedCopy> m_tinted;  // most recently used first
+};
+
+}  // namespace engine
