@@ -2,6 +2,7 @@
 // Owns running actions, per target, and steps them once a frame. Actions run
 // during a frame's stepping are first stepped in the next frame.
 
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -44,7 +45,7 @@ private:
     void sweep();
 
     std::vector<Entry> m_entries;
-    std::vector<Node*> m_paused;
+    std::unordered_set<Node*> m_paused;  // a freed node removes itself
     bool m_updating = false;
 };
 

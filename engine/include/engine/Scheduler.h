@@ -12,6 +12,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -93,7 +94,7 @@ private:
 
     std::vector<Timer*> m_timers;
     std::vector<Update> m_updates;
-    std::vector<Ref*> m_pausedTargets;
+    std::unordered_set<Ref*> m_pausedTargets;  // a freed node removes itself
     std::function<void(float)> m_preUpdate;
     bool m_updating = false;
 };
