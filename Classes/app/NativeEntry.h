@@ -1,0 +1,20 @@
+#pragma once
+// The native entry points the host's engine glue calls. On a device they
+// are exported over JNI; the desktop runner and the tests call them directly.
+
+#include "app/AppDelegate.h"
+
+namespace tavolin {
+
+/// JNI version 1.4, answered to the library load.
+inline constexpr int kJniVersion = 0x00010004;
+
+/// Library load: keeps the host's VM handle for the host bridge.
+int nativeOnLoad(void* javaVm);
+/// Surface created, with the frame size in pixels. The first call creates and
+/// starts the application with `config`; later calls only restore drawing state.
+void nativeSurfaceCreated(int widthPx, int heightPx, const AppConfig& config = {});
+/// Forgets the application object (tests and the runner start over).
+void nativeShutdownForTests();
+
+}  // namespace tavolin
