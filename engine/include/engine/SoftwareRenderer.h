@@ -89,7 +89,6 @@ private:
         int height = 0;
     };
     [[nodiscard]] Target current() const;
-    void finishTarget(const Target& target);
     void ensureFrame(int widthPx, int heightPx);
 
     std::vector<std::uint32_t> m_framePixels;

@@ -1,0 +1,504 @@
+#include "engine/SoftwareRenderer.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/Texture2D.h"
+
+namespace engine {
+
+// --- constants ------------------------------------------------------------------------
+
+namespace {
+/// Below this |determinant| a transform has collapsed the quad to a line.
+constexpr double kMinDeterminant = 1e-9;
+/// How close (in texture pixels) a mapping must be to a whole-pixel copy to
+/// take the direct-copy path.
+constexpr double kPixelSnapTolerance = 1e-3;
+/// How close two triangles' texture mappings must be to share one mask.
+constexpr double kSameMappingTolerance = 1e-4;
+constexpr std::uint32_t kOpaqueBlack = 0xff000000u;
+
+// --- types --------------------------------------------------------------------------------
+
+/// Double-precision affine map: x' = a x + c y + tx, y' = b x + d y + ty.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    static Affine from(const AffineTransform& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
+    [[nodiscard]] double det() const { return a * d - b * c; }
+    [[nodiscard]] Affine inverted() const {
+        const double k = 1.0 / det();
+        return {d * k, -b * k, -c * k, a * k, (c * ty - d * tx) * k, (b * tx - a * ty) * k};
+    }
+    /// this after f: (this ∘ f)(p) = this(f(p)).
+    [[nodiscard]] Affine after(const Affine& f) const {
+        return {a * f.a + c * f.b, b * f.a + d * f.b, a * f.c + c * f.d, b * f.c + d * f.d, a * f.tx + c * f.ty + tx,
+                b * f.tx + d * f.ty + ty};
+    }
+    [[nodiscard]] std::array<double, 2> apply(double x, double y) const {
+        return {a * x + c * y + tx, b * x + d * y + ty};
+    }
+    [[nodiscard]] bool axisAligned() const { return std::abs(b) < 1e-9 && std::abs(c) < 1e-9; }
+    [[nodiscard]] bool near(const Affine& o, double tol) const {
+        const double scale = std::max({1.0, std::abs(tx), std::abs(ty)});
+        return std::abs(a - o.a) < tol && std::abs(b - o.b) < tol && std::abs(c - o.c) < tol &&
+               std::abs(d - o.d) < tol && std::abs(tx - o.tx) < tol * scale && std::abs(ty - o.ty) < tol * scale;
+    }
+};
+
+/// A pixel box [x0, x1) x [y0, y1).
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
+    [[nodiscard]] int width() const { return x1 - x0; }
+    [[nodiscard]] int height() const { return y1 - y0; }
+    [[nodiscard]] Box intersect(const Box& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+/// Releases a pixman image at the end of a scope.
+struct ImageRef {
+    pixman_image_t* image = nullptr;
+    explicit ImageRef(pixman_image_t* i) : image(i) {}
+    ImageRef(const ImageRef&) = delete;
+    ImageRef& operator=(const ImageRef&) = delete;
+    ~ImageRef() {
+        if (image) pixman_image_unref(image);
+    }
+    explicit operator bool() const { return image != nullptr; }
+};
+
+// --- internal functions ---------------------------------------------------------------------
+
+int clampInt(double v, int lo, int hi) {
+    if (!(v > lo)) return lo;  // also NaN
+    if (v > hi) return hi;
+    return static_cast<int>(v);
+}
+
+/// Pixels whose centres lie in [minX, maxX) x [minY, maxY): crisp edges for
+/// axis-aligned shapes.
+Box centreBox(double minX, double minY, double maxX, double maxY, int limitW, int limitH) {
+    return {clampInt(std::floor(minX + 0.5), 0, limitW), clampInt(std::floor(minY + 0.5), 0, limitH),
+            clampInt(std::floor(maxX + 0.5), 0, limitW), clampInt(std::floor(maxY + 0.5), 0, limitH)};
+}
+
+/// Every pixel the shape touches.
+Box coverBox(double minX, double minY, double maxX, double maxY, int limitW, int limitH) {
+    return {clampInt(std::floor(minX), 0, limitW), clampInt(std::floor(minY), 0, limitH),
+            clampInt(std::ceil(maxX), 0, limitW), clampInt(std::ceil(maxY), 0, limitH)};
+}
+
+struct Bounds {
+    double minX, minY, maxX, maxY;
+};
+
+Bounds transformedBounds(const Affine& t, double x0, double y0, double x1, double y1) {
+    const std::array<std::array<double, 2>, 4> p = {t.apply(x0, y0), t.apply(x1, y0), t.apply(x0, y1),
+                                                    t.apply(x1, y1)};
+    Bounds b{p[0][0], p[0][1], p[0][0], p[0][1]};
+    for (const auto& q : p) {
+        b.minX = std::min(b.minX, q[0]);
+        b.maxX = std::max(b.maxX, q[0]);
+        b.minY = std::min(b.minY, q[1]);
+        b.maxY = std::max(b.maxY, q[1]);
+    }
+    return b;
+}
+
+/// Compositing operator for a blend function on premultiplied sources;
+/// PIXMAN_OP_DST means "draw nothing".
+pixman_op_t operatorFor(BlendFunc blend) {
+    using F = BlendFactor;
+    const bool srcAsIs = blend.src == F::One || blend.src == F::SrcAlpha;
+    if (srcAsIs && blend.dst == F::OneMinusSrcAlpha) return PIXMAN_OP_OVER;
+    if (srcAsIs && blend.dst == F::One) return PIXMAN_OP_ADD;
+    if (srcAsIs && blend.dst == F::Zero) return PIXMAN_OP_SRC;
+    if (blend.src == F::Zero && blend.dst == F::One) return PIXMAN_OP_DST;
+    if (blend.src == F::DstColor || (blend.src == F::Zero && blend.dst == F::SrcColor)) return PIXMAN_OP_MULTIPLY;
+    if (blend.src == F::Zero && blend.dst == F::OneMinusSrcAlpha) return PIXMAN_OP_OUT_REVERSE;
+    return PIXMAN_OP_OVER;
+}
+
+void setTransform(pixman_image_t* image, const Affine& s) {
+    pixman_transform_t t;
+    t.matrix[0][0] = pixman_double_to_fixed(s.a);
+    t.matrix[0][1] = pixman_double_to_fixed(s.c);
+    t.matrix[0][2] = pixman_double_to_fixed(s.tx);
+    t.matrix[1][0] = pixman_double_to_fixed(s.b);
+    t.matrix[1][1] = pixman_double_to_fixed(s.d);
+    t.matrix[1][2] = pixman_double_to_fixed(s.ty);
+    t.matrix[2][0] = 0;
+    t.matrix[2][1] = 0;
+    t.matrix[2][2] = pixman_fixed_1;
+    pixman_image_set_transform(image, &t);
+}
+
+pixman_color_t pixmanColor(std::uint32_t premultipliedArgb) {
+    const auto ch = [&](int shift) { return static_cast<std::uint16_t>(((premultipliedArgb >> shift) & 0xffu) * 257u); };
+    return {ch(16), ch(8), ch(0), ch(24)};
+}
+
+pixman_image_t* solid(std::uint32_t premultipliedArgb) {
+    const pixman_color_t c = pixmanColor(premultipliedArgb);
+    return pixman_image_create_solid_fill(&c);
+}
+
+/// A solid mask for an opacity below 255; nullptr for full opacity.
+pixman_image_t* opacityMask(std::uint8_t opacity) {
+    return opacity == 255 ? nullptr : solid(std::uint32_t(opacity) << 24);
+}
+
+pixman_triangle_t fixedTriangle(const std::array<double, 2>& p1, const std::array<double, 2>& p2,
+                                const std::array<double, 2>& p3) {
+    const auto pt = [](const std::array<double, 2>& p) {
+        return pixman_point_fixed_t{pixman_double_to_fixed(p[0]), pixman_double_to_fixed(p[1])};
+    };
+    return {pt(p1), pt(p2), pt(p3)};
+}
+
+/// The affine map taking a triangle's target positions to its texture
+/// coordinates; nothing when the triangle is degenerate on screen.
+bool triangleMapping(const TexturedVertex* v, Affine& out) {
+    const double px1 = double(v[1].position.x) - v[0].position.x, py1 = double(v[1].position.y) - v[0].position.y;
+    const double px2 = double(v[2].position.x) - v[0].position.x, py2 = double(v[2].position.y) - v[0].position.y;
+    const double det = px1 * py2 - px2 * py1;
+    if (std::abs(det) < kMinDeterminant || !std::isfinite(det)) return false;
+    const Affine p{px1, py1, px2, py2, v[0].position.x, v[0].position.y};  // unit triangle -> screen
+    const double ux1 = double(v[1].uv.x) - v[0].uv.x, uy1 = double(v[1].uv.y) - v[0].uv.y;
+    const double ux2 = double(v[2].uv.x) - v[0].uv.x, uy2 = double(v[2].uv.y) - v[0].uv.y;
+    const Affine u{ux1, uy1, ux2, uy2, v[0].uv.x, v[0].uv.y};  // unit triangle -> texture
+    out = u.after(p.inverted());
+    return true;
+}
+}  // namespace
+
+// --- public functions ------------------------------------------------------------------------
+
+SoftwareRenderer::SoftwareRenderer() = default;
+
+SoftwareRenderer::~SoftwareRenderer() {
+    if (m_frameImage) pixman_image_unref(m_frameImage);
+}
+
+void SoftwareRenderer::ensureFrame(int widthPx, int heightPx) {
+    const int w = std::clamp(widthPx, 1, kMaxFrameSide);
+    const int h = std::clamp(heightPx, 1, kMaxFrameSide);
+    if (w != widthPx || h != heightPx)
+        logOnce("SoftwareRenderer:frame", "SoftwareRenderer: frame size " + std::to_string(widthPx) + "x" +
+                                              std::to_string(heightPx) + " clamped");
+    if (m_frameImage && w == m_frameWidth && h == m_frameHeight) return;
+    if (m_frameImage) pixman_image_unref(m_frameImage);
+    m_framePixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kOpaqueBlack);
+    m_frameImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, m_framePixels.data(), w * 4);
+    m_frameWidth = w;
+    m_frameHeight = h;
+}
+
+void SoftwareRenderer::beginFrame(int widthPx, int heightPx) {
+    ensureFrame(widthPx, heightPx);
+    std::fill(m_framePixels.begin(), m_framePixels.end(), kOpaqueBlack);
+    m_drawCount = 0;
+}
+
+void SoftwareRenderer::endFrame() {
+    if (!m_targets.empty()) {
+        logOnce("SoftwareRenderer:unbalanced", "SoftwareRenderer: frame ended with render targets still pushed");
+        while (!m_targets.empty()) popTarget();
+    }
+}
+
+SoftwareRenderer::Target SoftwareRenderer::current() const {
+    if (!m_targets.empty()) {
+        Texture2D* t = m_targets.back();
+        return {t, t->pixmanImage(), t->pixelsWide(), t->pixelsHigh()};
+    }
+    return {nullptr, m_frameImage, m_frameWidth, m_frameHeight};
+}
+
+void SoftwareRenderer::drawQuad(const QuadCommand& q) {
+    const Target dst = current();
+    if (!dst.image || !q.texture || !q.texture->pixmanImage()) return;
+    const pixman_op_t op = operatorFor(q.blend);
+    if (op == PIXMAN_OP_DST) return;
+    if (q.opacity == 0 && op != PIXMAN_OP_SRC) return;
+    if (q.texture == dst.texture) {
+        logOnce("SoftwareRenderer:self", "SoftwareRenderer: a render texture cannot draw itself into itself");
+        return;
+    }
+    const double w = q.size.width, h = q.size.height;
+    const double sw = q.source.size.width, sh = q.source.size.height;
+    if (!(w > 0) || !(h > 0) || !(sw > 0) || !(sh > 0)) return;
+
+    // The part of the texture we may read: the source region clipped to the texture.
+    const Texture2D& tex = *q.texture;
+    const int sx0 = clampInt(std::floor(q.source.minX()), 0, tex.pixelsWide());
+    const int sy0 = clampInt(std::floor(q.source.minY()), 0, tex.pixelsHigh());
+    const int sx1 = clampInt(std::ceil(q.source.maxX()), 0, tex.pixelsWide());
+    const int sy1 = clampInt(std::ceil(q.source.maxY()), 0, tex.pixelsHigh());
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    const int subW = sx1 - sx0, subH = sy1 - sy0;
+
+    // Node space (y up, content rectangle) to texture pixels (y down).
+    const double su = (q.flipX ? -sw : sw) / w;
+    const double sv = (q.flipY ? sh : -sh) / h;
+    const double u0 = q.source.minX() + (q.flipX ? sw : 0.0);
+    const double v0 = q.source.minY() + (q.flipY ? 0.0 : sh);
+    const Affine nodeToTex{su, 0, 0, sv, u0 - sx0, v0 - sy0};
+    const Affine toTarget = Affine::from(q.toTarget);
+    if (std::abs(toTarget.det()) < kMinDeterminant || !std::isfinite(toTarget.det())) return;
+    const Affine targetToSub = nodeToTex.after(toTarget.inverted());
+    const Affine subToTarget = targetToSub.inverted();
+
+    // Target pixels to fill. Axis-aligned quads get crisp edges (pixels whose
+    // centres are inside) and read clamped to the region's edge, like a GPU;
+    // turned quads cover every touched pixel and fade out at the edges.
+    const bool aligned = toTarget.axisAligned();
+    const Bounds quadBounds = transformedBounds(toTarget, 0, 0, w, h);
+    Box box;
+    if (aligned) {
+        const Bounds subBounds = transformedBounds(subToTarget, 0, 0, subW, subH);
+        box = centreBox(std::max(quadBounds.minX, subBounds.minX), std::max(quadBounds.minY, subBounds.minY),
+                        std::min(quadBounds.maxX, subBounds.maxX), std::min(quadBounds.maxY, subBounds.maxY),
+                        dst.width, dst.height);
+    } else {
+        box = coverBox(quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY, dst.width, dst.height);
+    }
+    if (box.empty()) return;
+
+    // Source pixels, tinted when the node's colour is not white.
+    const std::uint32_t* bits = nullptr;
+    int strideBytes = 0;
+    if (q.color == Color3B::white()) {
+        bits = tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
+        strideBytes = tex.pixelsWide() * 4;
+    } else if (subW * subH <= kOnTheFlyTintMaxPixels) {
+        m_scratch.resize(static_cast<std::size_t>(subW) * subH);
+        const unsigned tr = q.color.r, tg = q.color.g, tb = q.color.b;
+        const auto mul = [](unsigned c, unsigned t) { return (c * t + 127u) / 255u; };
+        for (int y = 0; y < subH; ++y) {
+            const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0 + y) * tex.pixelsWide() + sx0;
+            std::uint32_t* out = m_scratch.data() + static_cast<std::size_t>(y) * subW;
+            for (int x = 0; x < subW; ++x) {
+                const std::uint32_t p = src[x];
+                out[x] = (p & 0xff000000u) | (mul((p >> 16) & 0xffu, tr) << 16) | (mul((p >> 8) & 0xffu, tg) << 8) |
+                         mul(p & 0xffu, tb);
+            }
+        }
+        bits = m_scratch.data();
+        strideBytes = subW * 4;
+    } else {
+        pixman_image_t* tinted = tex.tintedImage(q.color);
+        if (!tinted) return;
+        bits = pixman_image_get_data(tinted) + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
+        strideBytes = pixman_image_get_stride(tinted);
+    }
+    ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));
+    if (!src) return;
+    ImageRef mask(opacityMask(q.opacity));
+
+    const bool snapped = std::abs(targetToSub.a - 1) < 1e-9 && std::abs(targetToSub.d - 1) < 1e-9 &&
+                         targetToSub.axisAligned() &&
+                         std::abs(targetToSub.tx - std::round(targetToSub.tx)) < kPixelSnapTolerance &&
+                         std::abs(targetToSub.ty - std::round(targetToSub.ty)) < kPixelSnapTolerance;
+    int srcX = box.x0, srcY = box.y0;
+    if (snapped) {
+        // A whole-pixel copy: no transform, pixman's fastest path.
+        srcX += static_cast<int>(std::lround(targetToSub.tx));
+        srcY += static_cast<int>(std::lround(targetToSub.ty));
+    } else {
+        setTransform(src.image, targetToSub);
+        pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src.image, aligned ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
+    }
+    pixman_image_composite32(op, src.image, mask.image, dst.image, srcX, srcY, 0, 0, box.x0, box.y0, box.width(),
+                             box.height());
+    ++m_drawCount;
+}
+
+void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices,
+                                     Color3B color, std::uint8_t opacity, BlendFunc blend) {
+    const Target dst = current();
+    if (!dst.image || !texture.pixmanImage() || vertices.size() < 3) return;
+    const pixman_op_t op = operatorFor(blend);
+    if (op == PIXMAN_OP_DST || (opacity == 0 && op != PIXMAN_OP_SRC)) return;
+    if (&texture == dst.texture) {
+        logOnce("SoftwareRenderer:self", "SoftwareRenderer: a render texture cannot draw itself into itself");
+        return;
+    }
+    pixman_image_t* texImage = texture.tintedImage(color);
+    if (!texImage) return;
+    const std::size_t count = vertices.size() / 3;
+
+    std::vector<pixman_triangle_t> batch;
+    std::size_t i = 0;
+    while (i < count) {
+        Affine mapping;
+        if (!triangleMapping(&vertices[i * 3], mapping)) {
+            ++i;
+            continue;
+        }
+        // Neighbours with the same texture mapping share one coverage mask, so
+        // their common edges add up to full coverage instead of leaving seams.
+        batch.clear();
+        double minX = vertices[i * 3].position.x, maxX = minX;
+        double minY = vertices[i * 3].position.y, maxY = minY;
+        std::size_t j = i;
+        for (; j < count; ++j) {
+            const TexturedVertex* v = &vertices[j * 3];
+            Affine m;
+            if (!triangleMapping(v, m)) break;
+            if (j > i && !m.near(mapping, kSameMappingTolerance)) break;
+            batch.push_back(fixedTriangle({v[0].position.x, v[0].position.y}, {v[1].position.x, v[1].position.y},
+                                          {v[2].position.x, v[2].position.y}));
+            for (int k = 0; k < 3; ++k) {
+                minX = std::min(minX, double(v[k].position.x));
+                maxX = std::max(maxX, double(v[k].position.x));
+                minY = std::min(minY, double(v[k].position.y));
+                maxY = std::max(maxY, double(v[k].position.y));
+            }
+        }
+        i = j;
+        const Box box = coverBox(minX, minY, maxX, maxY, dst.width, dst.height);
+        if (box.empty()) continue;
+
+        const int maskStride = (box.width() + 3) & ~3;
+        m_maskScratch.assign(static_cast<std::size_t>(maskStride) * box.height(), 0);
+        ImageRef mask(pixman_image_create_bits(PIXMAN_a8, box.width(), box.height(),
+                                               reinterpret_cast<std::uint32_t*>(m_maskScratch.data()), maskStride));
+        if (!mask) continue;
+        pixman_add_triangles(mask.image, -box.x0, -box.y0, static_cast<int>(batch.size()), batch.data());
+        if (ImageRef fade(opacityMask(opacity)); fade)
+            pixman_image_composite32(PIXMAN_OP_IN, fade.image, nullptr, mask.image, 0, 0, 0, 0, 0, 0, box.width(),
+                                     box.height());
+
+        ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, texture.pixelsWide(), texture.pixelsHigh(),
+                                              pixman_image_get_data(texImage), pixman_image_get_stride(texImage)));
+        if (!src) continue;
+        setTransform(src.image, mapping);
+        pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+        pixman_image_composite32(op, src.image, mask.image, dst.image, box.x0, box.y0, 0, 0, box.x0, box.y0,
+                                 box.width(), box.height());
+        ++m_drawCount;
+    }
+}
+
+void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Color4B color) {
+    const Target dst = current();
+    if (!dst.image || color.a == 0 || !(size.width > 0) || !(size.height > 0)) return;
+    const Affine t = Affine::from(toTarget);
+    if (std::abs(t.det()) < kMinDeterminant || !std::isfinite(t.det())) return;
+    ImageRef src(solid(packPremultiplied(color)));
+    if (!src) return;
+    if (t.axisAligned()) {
+        const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
+        const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
+        if (box.empty()) return;
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0,
+                                 box.width(), box.height());
+    } else {
+        const auto p00 = t.apply(0, 0), p10 = t.apply(size.width, 0);
+        const auto p01 = t.apply(0, size.height), p11 = t.apply(size.width, size.height);
+        const pixman_triangle_t tris[2] = {fixedTriangle(p00, p10, p11), fixedTriangle(p00, p11, p01)};
+        pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
+    }
+    ++m_drawCount;
+}
+
+void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTarget, Color4B color) {
+    const Target dst = current();
+    if (!dst.image || color.a == 0) return;
+    const Affine t = Affine::from(toTarget);
+    if (!std::isfinite(t.det())) return;
+    ImageRef src(solid(packPremultiplied(color)));
+    if (!src) return;
+    if (t.axisAligned()) {
+        // Four one-pixel bands just inside the rectangle's pixels.
+        const Bounds b = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
+        Box box{clampInt(std::floor(b.minX + 0.5), -1, dst.width + 1), clampInt(std::floor(b.minY + 0.5), -1, dst.height + 1),
+                clampInt(std::floor(b.maxX + 0.5), -1, dst.width + 1), clampInt(std::floor(b.maxY + 0.5), -1, dst.height + 1)};
+        box.x1 = std::max(box.x1, box.x0 + 1);
+        box.y1 = std::max(box.y1, box.y0 + 1);
+        const Box frame{0, 0, dst.width, dst.height};
+        const Box bands[4] = {{box.x0, box.y0, box.x1, box.y0 + 1},
+                              {box.x0, box.y1 - 1, box.x1, box.y1},
+                              {box.x0, box.y0, box.x0 + 1, box.y1},
+                              {box.x1 - 1, box.y0, box.x1, box.y1}};
+        for (const Box& band : bands) {
+            const Box c = band.intersect(frame);
+            if (!c.empty())
+                pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, c.x0, c.y0,
+                                         c.width(), c.height());
+        }
+    } else {
+        // A turned outline: each side as a thin quad one pixel wide.
+        const std::array<std::array<double, 2>, 4> p = {t.apply(rect.minX(), rect.minY()), t.apply(rect.maxX(), rect.minY()),
+                                                        t.apply(rect.maxX(), rect.maxY()), t.apply(rect.minX(), rect.maxY())};
+        std::vector<pixman_triangle_t> tris;
+        for (int k = 0; k < 4; ++k) {
+            const auto& a = p[k];
+            const auto& b = p[(k + 1) % 4];
+            const double dx = b[0] - a[0], dy = b[1] - a[1];
+            const double len = std::hypot(dx, dy);
+            if (len < 1e-9) continue;
+            const double nx = -dy / len * 0.5, ny = dx / len * 0.5;
+            const std::array<double, 2> q0{a[0] + nx, a[1] + ny}, q1{b[0] + nx, b[1] + ny};
+            const std::array<double, 2> q2{b[0] - nx, b[1] - ny}, q3{a[0] - nx, a[1] - ny};
+            tris.push_back(fixedTriangle(q0, q1, q2));
+            tris.push_back(fixedTriangle(q0, q2, q3));
+        }
+        if (!tris.empty())
+            pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0,
+                                       static_cast<int>(tris.size()), tris.data());
+    }
+    ++m_drawCount;
+}
+
+void SoftwareRenderer::pushTarget(Texture2D& target) { m_targets.push_back(&target); }
+
+void SoftwareRenderer::popTarget() {
+    if (m_targets.empty()) {
+        logOnce("SoftwareRenderer:pop", "SoftwareRenderer: popTarget without pushTarget; ignored");
+        return;
+    }
+    Texture2D* t = m_targets.back();
+    m_targets.pop_back();
+    t->pixelsChanged();  // tinted copies of it are stale now
+}
+
+Size SoftwareRenderer::targetSize() const {
+    const Target t = current();
+    return {float(t.width), float(t.height)};
+}
+
+void SoftwareRenderer::invalidate() {
+    // Nothing lives on a GPU; only scratch memory can go.
+    m_scratch.clear();
+    m_scratch.shrink_to_fit();
+    m_maskScratch.clear();
+    m_maskScratch.shrink_to_fit();
+}
+
+void SoftwareRenderer::restoreDefaults() {}
+
+FramePixels SoftwareRenderer::frame() const {
+    return {m_frameWidth, m_frameHeight, m_frameImage ? m_framePixels.data() : nullptr};
+}
+
+bool SoftwareRenderer::saveFramePng(const std::string& path) const {
+    if (!m_frameImage) {
+        log("SoftwareRenderer: no frame to save to \"%s\"", path.c_str());
+        return false;
+    }
+    return Image::savePng(path, m_framePixels.data(), m_frameWidth, m_frameHeight, m_frameWidth);
+}
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+#include "engine/Texture2D.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+// --- constants ----------------------------------------------------------------
+
+namespace {
+/// Largest side of a texture in pixels (a render target or picture beyond
+/// it is a mistake, and its memory would be absurd).
+constexpr int kMaxTextureSide = 16384;
+
+// --- internal functions ---------------------------------------------------------
+
+pixman_image_t* wrapPixels(std::vector<std::uint32_t>& pixels, int width, int height) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, pixels.data(), width * 4);
+}
+
+bool validSize(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide;
+}
+
+std::uint32_t tintPixel(std::uint32_t p, unsigned tr, unsigned tg, unsigned tb) {
+    const auto mul = [](unsigned c, unsigned t) { return (c * t + 127u) / 255u; };
+    return (p & 0xff000000u) | (mul((p >> 16) & 0xffu, tr) << 16) | (mul((p >> 8) & 0xffu, tg) << 8) |
+           mul(p & 0xffu, tb);
+}
+}  // namespace
+
+// --- public functions -------------------------------------------------------------
+
+Texture2D* Texture2D::createWithFile(const std::string& nameOrPath) {
+    Image image = Image::fromFile(nameOrPath);  // logs a missing or corrupt file once
+    if (image.empty()) return nullptr;
+    return createWithImage(image, nameOrPath);
+}
+
+Texture2D* Texture2D::createWithImage(const Image& image, const std::string& fileName) {
+    if (image.empty()) return nullptr;
+    auto* t = new Texture2D();
+    if (!t->initWithPixels(image.pixels(), image.width(), image.height())) {
+        delete t;
+        return nullptr;
+    }
+    t->m_fileName = fileName;
+    t->autorelease();
+    return t;
+}
+
+Texture2D* Texture2D::createWithPixels(std::span<const std::uint32_t> pixels, int width, int height) {
+    if (!validSize(width, height) ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        log("Texture2D: %zu pixels do not make a %dx%d texture", pixels.size(), width, height);
+        return nullptr;
+    }
+    auto* t = new Texture2D();
+    if (!t->initWithPixels(std::vector<std::uint32_t>(pixels.begin(), pixels.end()), width, height)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+Texture2D* Texture2D::createEmpty(int width, int height, PixelFormat format) {
+    if (!validSize(width, height)) {
+        log("Texture2D: cannot make an empty %dx%d texture", width, height);
+        return nullptr;
+    }
+    auto* t = new Texture2D();
+    const std::uint32_t fill = (format == PixelFormat::RGB888 || format == PixelFormat::RGB565) ? 0xff000000u : 0u;
+    if (!t->initWithPixels(std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, fill), width,
+                           height)) {
+        delete t;
+        return nullptr;
+    }
+    t->m_format = format;
+    t->autorelease();
+    return t;
+}
+
+Texture2D::~Texture2D() {
+    dropTintedCopies();
+    if (m_image) pixman_image_unref(m_image);
+}
+
+bool Texture2D::initWithPixels(std::vector<std::uint32_t> pixels, int width, int height) {
+    if (!validSize(width, height) || pixels.size() != static_cast<std::size_t>(width) * height) return false;
+    pixman_image_t* image = wrapPixels(pixels, width, height);
+    if (!image) return false;
+    dropTintedCopies();
+    if (m_image) pixman_image_unref(m_image);
+    // The pixman image points into the vector's buffer; moving the vector
+    // keeps the buffer where it is.
+    m_pixels = std::move(pixels);
+    m_image = image;
+    m_width = width;
+    m_height = height;
+    ++m_version;
+    return true;
+}
+
+bool Texture2D::hasAlpha() const { return m_format == PixelFormat::RGBA8888 || m_format == PixelFormat::RGBA4444; }
+
+std::uint32_t Texture2D::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
+    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
+}
+
+std::uint32_t* Texture2D::mutableData() {
+    pixelsChanged();
+    return m_pixels.data();
+}
+
+void Texture2D::pixelsChanged() {
+    ++m_version;
+    dropTintedCopies();
+}
+
+bool Texture2D::reloadFromFile() {
+    if (m_fileName.empty()) return true;
+    Image image = Image::fromFile(m_fileName);
+    if (image.empty()) {
+        log("Texture2D: cannot reload \"%s\"; keeping the old pixels", m_fileName.c_str());
+        return false;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    return initWithPixels(image.releasePixels(), w, h);
+}
+
+pixman_image* Texture2D::tintedImage(Color3B tint) const {
+    if (tint == Color3B::white() || !m_image) return m_image;
+    for (auto it = m_tinted.begin(); it != m_tinted.end(); ++it) {
+        if (it->tint == tint && it->version == m_version) {
+            m_tinted.splice(m_tinted.begin(), m_tinted, it);  // most recently used first
+            return m_tinted.front().image;
+        }
+    }
+    while (m_tinted.size() >= kMaxTintedCopies) {
+        if (m_tinted.back().image) pixman_image_unref(m_tinted.back().image);
+        m_tinted.pop_back();
+    }
+    TintedCopy copy;
+    copy.tint = tint;
+    copy.version = m_version;
+    copy.pixels.resize(m_pixels.size());
+    std::transform(m_pixels.begin(), m_pixels.end(), copy.pixels.begin(),
+                   [&](std::uint32_t p) { return tintPixel(p, tint.r, tint.g, tint.b); });
+    copy.image = wrapPixels(copy.pixels, m_width, m_height);
+    if (!copy.image) return m_image;
+    m_tinted.push_front(std::move(copy));
+    return m_tinted.front().image;
+}
+
+void Texture2D::dropTintedCopies() const {
+    for (TintedCopy& c : m_tinted)
+        if (c.image) pixman_image_unref(c.image);
+    m_tinted.clear();
+}
+
+}  // namespace engine

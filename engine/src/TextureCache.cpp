@@ -1,0 +1,110 @@
+#include "engine/TextureCache.h"
+
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/Texture2D.h"
+
+namespace engine {
+
+// --- state ------------------------------------------------------------------------
+
+namespace {
+TextureCache* g_cache = nullptr;
+}
+
+// --- public functions -------------------------------------------------------------
+
+TextureCache& TextureCache::instance() {
+    if (!g_cache) g_cache = new TextureCache();
+    return *g_cache;
+}
+
+void TextureCache::purge() {
+    delete g_cache;
+    g_cache = nullptr;
+}
+
+TextureCache::~TextureCache() { removeAllTextures(); }
+
+Texture2D* TextureCache::addImage(const std::string& name) {
+    if (Texture2D* t = textureForKey(name)) return t;
+    Texture2D* t = Texture2D::createWithFile(name);  // logs a missing or corrupt picture once
+    if (!t) return nullptr;
+    t->retain();
+    m_textures[name] = t;
+    return t;
+}
+
+void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
+    if (!texture) return;
+    texture->retain();
+    auto [it, inserted] = m_textures.try_emplace(key, texture);
+    if (!inserted) {
+        it->second->release();
+        it->second = texture;
+    }
+}
+
+Texture2D* TextureCache::textureForKey(const std::string& name) const {
+    const auto it = m_textures.find(name);
+    return it == m_textures.end() ? nullptr : it->second;
+}
+
+void TextureCache::removeAllTextures() {
+    std::map<std::string, Texture2D*> old;
+    old.swap(m_textures);
+    for (auto& [key, t] : old) t->release();
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->second->referenceCount() == 1) {
+            Texture2D* t = it->second;
+            it = m_textures.erase(it);
+            t->release();
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextureCache::removeTexture(Texture2D* texture) {
+    if (!texture) return;
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->second == texture) {
+            it = m_textures.erase(it);
+            texture->release();
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextureCache::removeTextureForKey(const std::string& name) {
+    const auto it = m_textures.find(name);
+    if (it == m_textures.end()) return;
+    Texture2D* t = it->second;
+    m_textures.erase(it);
+    t->release();
+}
+
+void TextureCache::dumpCachedTextureInfo() const {
+    for (const auto& [key, t] : m_textures) {
+        log("TextureCache: \"%s\" rc=%d %dx%d %zu KB", key.c_str(), t->referenceCount(), t->pixelsWide(),
+            t->pixelsHigh(), t->memoryBytes() / 1024);
+    }
+    log("TextureCache: %zu textures, %zu KB in total", m_textures.size(), totalBytes() / 1024);
+}
+
+void TextureCache::reloadAllTextures() {
+    for (auto& [key, t] : m_textures) t->reloadFromFile();
+}
+
+std::size_t TextureCache::totalBytes() const {
+    std::size_t total = 0;
+    for (const auto& [key, t] : m_textures) total += t->memoryBytes();
+    return total;
+}
+
+}  // namespace engine
