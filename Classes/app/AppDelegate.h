@@ -29,6 +29,8 @@ public:
 
     /// The one application object, once the surface was first created.
     [[nodiscard]] static AppDelegate* instance();
+    /// Drops the pointer kept by instance() (the object is owned elsewhere).
+    static void forgetInstance();
 
 private:
     AppConfig m_config;

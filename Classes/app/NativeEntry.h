@@ -11,6 +11,8 @@ inline constexpr int kJniVersion = 0x00010004;
 
 /// Library load: keeps the host's VM handle for the host bridge.
 int nativeOnLoad(void* javaVm);
+/// The VM handle the library load received (nullptr before it, or off-device).
+[[nodiscard]] void* javaVm();
 /// Surface created, with the frame size in pixels. The first call creates and
 /// starts the application with `config`; later calls only restore drawing state.
 void nativeSurfaceCreated(int widthPx, int heightPx, const AppConfig& config = {});

@@ -1,0 +1,40 @@
+#include "app/NativeEntry.h"
+
+#include <memory>
+
+#include "engine/Director.h"
+#include "engine/View.h"
+
+namespace tavolin {
+
+namespace {
+void* g_javaVm = nullptr;
+std::unique_ptr<AppDelegate> g_application;
+}  // namespace
+
+int nativeOnLoad(void* javaVm) {
+    g_javaVm = javaVm;
+    return kJniVersion;
+}
+
+void* javaVm() { return g_javaVm; }
+
+void nativeSurfaceCreated(int widthPx, int heightPx, const AppConfig& config) {
+    auto& director = engine::Director::instance();
+    if (!director.hasView() || !g_application) {
+        director.createView()->setFrameSize(float(widthPx), float(heightPx));
+        g_application = std::make_unique<AppDelegate>(config);
+        g_application->applicationDidFinishLaunching();
+        return;
+    }
+    // The drawing context was lost and re-created while the process lived:
+    // restore drawing state only, never start a second time.
+    director.surfaceRecreated();
+}
+
+void nativeShutdownForTests() {
+    g_application.reset();
+    AppDelegate::forgetInstance();
+}
+
+}  // namespace tavolin

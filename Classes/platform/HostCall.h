@@ -1,0 +1,16 @@
+#pragma once
+// The one shape of every outgoing host call: look the static method up,
+// call it with its arguments, let go of what the call created.
+
+#include <string>
+#include <vector>
+
+#include "engine/HostBridge.h"
+
+namespace hostcall {
+
+/// Calls a static host method; false when the host does not have it.
+bool callStatic(const char* classPath, const char* name, const char* signature,
+                const std::vector<engine::HostArg>& args = {});
+
+}  // namespace hostcall

@@ -1,0 +1,65 @@
+#include "platform/HostCallbacks.h"
+
+#include <cctype>
+#include <climits>
+#include <string>
+
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/MessageBox.h"
+#include "app/Globals.h"
+#include "platform/demoClass.h"
+
+namespace {
+
+// The usual decimal reading: optional blanks, an optional sign, digits;
+// anything after the digits is ignored. Empty when there are no digits at all.
+bool parsePercentage(std::string_view text, int& out) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) value = INT_MAX;  // a runaway string saturates instead of wrapping
+    }
+    out = int(negative ? -value : value);
+    return true;
+}
+
+}  // namespace
+
+namespace AndroidJNI {
+
+void ScaleMyView(std::string_view text) {
+    int percent = 0;
+    if (!parsePercentage(text, percent)) {
+        // Reading it as 0 would squash the whole game to 1% of its height.
+        engine::log("ScaleMyView: ignoring \"%.*s\", not a number", int(std::min<std::size_t>(text.size(), 64)),
+                    text.data());
+        return;
+    }
+    ScalePixels = float(percent);
+    demoClass::ScaleMyView_Global();
+    engine::log("%d View Scale", percent);
+}
+
+void saveShareCallback() { engine::log("Sharing Done"); }
+
+void isAdColonyAdAvailable() {
+    engine::showMessageBox("AdColony ad Available", "AdColony ad Available");
+    auto& store = engine::KeyValueStore::instance();
+    store.setBoolForKey("isAdColonyAdAvailable", true);
+    store.flush();
+}
+
+void AdColonyVideoShown() {
+    engine::showMessageBox("AdColony Video Compelte", "AdColony Video Compelte");
+    auto& store = engine::KeyValueStore::instance();
+    store.setBoolForKey("isAdColonyAdAvailable", false);
+    store.flush();
+}
+
+}  // namespace AndroidJNI

@@ -1,0 +1,83 @@
+#include "platform/demoClass.h"
+
+#include <cmath>
+
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "app/Globals.h"
+#include "platform/HostCall.h"
+#include "platform/HostClasses.h"
+
+using hostcall::callStatic;
+using namespace hostclass;
+
+void demoClass::VyrPromotion_ShowMoreButton() { callStatic(kActivity, "showMore", kActivityInstanceSig); }
+
+void demoClass::VyrPromotion_HideMoreButton() { callStatic(kActivity, "hideMore", kActivityInstanceSig); }
+
+void demoClass::VyrPromotion_ShowHomeScreenPopup(bool b) {
+    callStatic(kActivity, b ? "mainScreenTrue" : "mainScreenFalse", kActivityInstanceSig);
+}
+
+void demoClass::ShowFullScreenAd() { callStatic(kEngineActivity, "showInterstitialAd", kVoidSig); }
+
+void demoClass::Open_Share_Sheet() {
+    callStatic(kBridge, "SaveImageAndroidJNI", kStringVoidSig, {std::string("Image_Save.png")});
+}
+
+void demoClass::setMultiTouchOn(bool b) { callStatic(kGLSurfaceView, b ? "multitouchon" : "multitouchoff", kVoidSig); }
+
+namespace {
+void callOnAd(const char* methodName) {
+    auto getAd = engine::HostBridge::findStaticMethod(kActivity, "getAd", kActivityInstanceSig);
+    if (!getAd) return;
+    const engine::HostValue ad = getAd->call();
+    if (ad.kind() != engine::HostValue::Kind::Object || !ad.object()) return;
+    if (auto m = engine::HostBridge::findMethod(ad.object(), methodName, kVoidSig)) m->call();
+    engine::HostBridge::releaseObject(ad.object());
+}
+}  // namespace
+
+void demoClass::Show_Banner() { callOnAd("adshow"); }
+
+void demoClass::Hide_Banner() { callOnAd("adhide"); }
+
+void demoClass::My_LanguageCodeIs(const char* code) {
+    (void)code;
+    callStatic(kActivity, "call_multilang", kStringVoidSig, {std::string("10")});
+}
+
+void demoClass::ShowAdColonyAd() { callStatic(kVideoAd, "showAdColonyVideoAd", kVoidSig); }
+
+bool demoClass::isAdcolonyAdAvailable() {
+    return engine::KeyValueStore::instance().getBoolForKey("isAdColonyAdAvailable", false);
+}
+
+void demoClass::GetActivityInstance() { callStatic(kActivity, "getInstance", kActivityInstanceSig); }
+
+void demoClass::ScaleMyView_Global() {
+    engine::Scene* scene = engine::Director::instance().getRunningScene();
+    if (!scene) return;
+    auto& store = engine::KeyValueStore::instance();
+    float factor;
+    if (store.getBoolForKey("Ad_Gravity_Bottom", false)) {
+        // Banner at the bottom: keep the top edge fixed.
+        scene->setAnchorPoint({0.5f, 1.f});
+        factor = float(double(ScalePixels / 100) + 0.01);
+    } else {
+        engine::log("Scale :e %f", double(ScalePixels));
+        scene->setAnchorPoint({0.5f, 0.f});
+        factor = float(-double(ScalePixels / 100) - 0.01);
+    }
+    // A negative factor would mirror the game upside down, on either side.
+    factor = std::fabs(factor);
+    engine::log("Scale : %f", double(factor));
+    if (factor == scene->getScaleY()) return;
+    scene->runAction(engine::ScaleTo::create(0.5f, 1.f, factor));
+    store.setFloatForKey("Scale_Ratio", factor);
+    store.flush();
+    engine::log("Scale : %f", double(store.getFloatForKey("Scale_Ratio", 1.f)));
+}
