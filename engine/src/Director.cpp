@@ -9,14 +9,8 @@
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
-#if __has_include("engine/NotificationCenter.h") && !defined(ENGINE_CORE_ONLY)
 #include "engine/NotificationCenter.h"
-#define ENGINE_HAS_NOTIFICATIONS 1
-#endif
-#if __has_include("engine/TextureCache.h") && !defined(ENGINE_CORE_ONLY)
 #include "engine/TextureCache.h"
-#define ENGINE_HAS_TEXTURE_CACHE 1
-#endif
 
 namespace engine {
 
@@ -26,11 +20,6 @@ double steadySeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
-
-#ifndef ENGINE_HAS_NOTIFICATIONS
-// Stand-in until the notification centre exists.
-class NotificationCenter {};
-#endif
 
 Director& Director::instance() {
     static Director director;
@@ -218,12 +207,8 @@ void Director::setRenderer(std::unique_ptr<Renderer> renderer) {
 
 void Director::surfaceRecreated() {
     m_renderer->invalidate();
-#ifdef ENGINE_HAS_TEXTURE_CACHE
     TextureCache::instance().reloadAllTextures();
-#endif
-#ifdef ENGINE_HAS_NOTIFICATIONS
     m_notifications->postNotification("event_come_to_foreground");
-#endif
     if (!m_view) log("Director: no view while restoring drawing defaults");
     m_renderer->restoreDefaults();
 }

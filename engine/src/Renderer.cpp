@@ -1,9 +1,6 @@
 #include "engine/Renderer.h"
 
-#if __has_include("engine/Texture2D.h") && !defined(ENGINE_CORE_ONLY)
 #include "engine/Texture2D.h"
-#define ENGINE_HAS_TEXTURE 1
-#endif
 
 namespace engine {
 
@@ -14,9 +11,7 @@ void NullRenderer::popTarget() {
 }
 
 Size NullRenderer::targetSize() const {
-#ifdef ENGINE_HAS_TEXTURE
     if (!m_targets.empty()) return {float(m_targets.back()->pixelsWide()), float(m_targets.back()->pixelsHigh())};
-#endif
     return m_frame;
 }
 
