@@ -155,8 +155,24 @@ void Director::setNextScene() {
 void Director::pause() { m_paused = true; }
 void Director::resume() { m_paused = false; }
 
+bool Director::isEngineThread() const {
+    return m_engineThread == std::thread::id() || m_engineThread == std::this_thread::get_id();
+}
+
+void Director::runOnEngineThread(std::function<void()> fn) {
+    if (!fn) return;
+    std::lock_guard lock(m_queueMutex);
+    m_queue.push_back(std::move(fn));
+}
+
 void Director::stepFrame(double dt) {
     if (dt < 0) dt = 0;
+    std::vector<std::function<void()>> queued;
+    {
+        std::lock_guard lock(m_queueMutex);
+        queued.swap(m_queue);
+    }
+    for (auto& fn : queued) fn();
     m_dt = m_paused ? 0.f : float(dt);
     if (!m_paused) {
         m_totalTime += dt;
@@ -301,6 +317,9 @@ void Director::reset() {
     m_clock = steadySeconds;
     m_lastClock = -1;
     m_sendCleanupToScene = false;
+    m_engineThread = {};
+    std::lock_guard lock(m_queueMutex);
+    m_queue.clear();
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "EngineFixture.h"
 #include "engine/ActionManager.h"
 #include "engine/Layer.h"
@@ -165,6 +167,25 @@ TEST_F(DirectorTest, BackKeyReachesEveryEnabledLayer) {
     b->removeFromParent();
     director().handleBackKey();
     EXPECT_EQ(a->hits, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DirectorTest, WorkQueuedFromAnotherThreadRunsOnTheNextFrame) {
+    runScene();
+    director().bindEngineThread();
+    EXPECT_TRUE(director().isEngineThread());
+    std::vector<int> ran;
+    std::thread other([&] {
+        EXPECT_FALSE(director().isEngineThread());
+        for (int i = 0; i < 3; ++i) director().runOnEngineThread([&ran, i] { ran.push_back(i); });
+    });
+    other.join();
+    EXPECT_TRUE(ran.empty());
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

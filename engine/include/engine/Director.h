@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -123,6 +125,15 @@ public:
     /// drawing defaults restored. Game state is untouched.
     void surfaceRecreated();
 
+    // --- threads -----------------------------------------------------------------
+    /// Marks the calling thread as the engine's (the drawing thread).
+    void bindEngineThread() { m_engineThread = std::this_thread::get_id(); }
+    /// True on the engine's thread, or when none was bound yet.
+    [[nodiscard]] bool isEngineThread() const;
+    /// Queues `fn` to run on the engine's thread at the start of the next
+    /// frame. Safe to call from any thread; the game itself takes no locks.
+    void runOnEngineThread(std::function<void()> fn);
+
     // --- input -----------------------------------------------------------------
     /// Host touch entry: ids and view-pixel locations.
     void handleTouches(TouchPhase phase, std::span<const TouchPoint> points);
@@ -170,6 +181,10 @@ private:
     float m_dt = 0.f;
     std::function<double()> m_clock;
     double m_lastClock = -1;
+
+    std::thread::id m_engineThread;
+    std::mutex m_queueMutex;
+    std::vector<std::function<void()>> m_queue;
 };
 
 }  // namespace engine
