@@ -1,0 +1,477 @@
+#include "engine/SoftwareRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "PixelTestSupport.h"
+#include "engine/Director.h"
+#include "engine/Node.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/View.h"
+
+namespace engine {
+namespace {
+
+using testing::colorNear;
+using testing::kBlack;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kRed;
+using testing::kWhite;
+using testing::LogCapture;
+
+constexpr int kSide = 64;  // frame and design size of these tests
+
+/// A 64 x 64 frame with a 64 x 64 design area: one point is one pixel, y up
+/// in the tree and y down in the frame.
+class SoftwareRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_view.setFrameSize(kSide, kSide);
+        m_view.setDesignResolution(kSide, kSide, ResolutionPolicy::ExactFit);
+    }
+    void TearDown() override { AutoreleasePool::drain(); }
+
+    void render(Node* root) {
+        r.beginFrame(kSide, kSide);
+        if (root) root->visit(r, m_view.designToFrameTransform());
+        r.endFrame();
+    }
+    /// Frame pixel at (x, y), y counted from the top.
+    [[nodiscard]] std::uint32_t px(int x, int y) const { return r.frame().at(x, y); }
+    [[nodiscard]] bool frameIsBlack() const {
+        const FramePixels f = r.frame();
+        for (int i = 0; i < f.width * f.height; ++i)
+            if (f.pixels[i] != 0xff000000u) return false;
+        return true;
+    }
+    static Sprite* spriteAt(Texture2D* t, float x, float y, Vec2 anchor = {0, 0}) {
+        Sprite* s = Sprite::createWithTexture(t);
+        s->setAnchorPoint(anchor);
+        s->setPosition(x, y);
+        return s;
+    }
+
+    SoftwareRenderer r;
+    View m_view;
+};
+
+TEST_F(SoftwareRendererTest, FrameStartsOpaqueBlackEachTime) {
+    RefPtr<Texture2D> white(testing::solidTexture(8, 8, kWhite));
+    render(spriteAt(white.get(), 0, 0));
+    EXPECT_FALSE(frameIsBlack());
+    render(nullptr);
+    EXPECT_EQ(r.frame().width, kSide);
+    EXPECT_EQ(r.frame().height, kSide);
+    EXPECT_TRUE(frameIsBlack());
+}
+
+TEST_F(SoftwareRendererTest, SpriteLandsOnItsPixelsAndNoOthers) {
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    render(spriteAt(red.get(), 10, 20));
+    // Design (10..18, 20..28) is frame x 10..17, rows 36..43.
+    for (int y = 34; y <= 45; ++y)
+        for (int x = 8; x <= 19; ++x) {
+            const bool inside = x >= 10 && x <= 17 && y >= 36 && y <= 43;
+            ASSERT_TRUE(colorNear(px(x, y), inside ? kRed : kBlack, 0)) << x << "," << y;
+        }
+    EXPECT_EQ(r.drawCount(), 1u);
+}
+
+TEST_F(SoftwareRendererTest, FlipsMirrorThePictureInPlace) {
+    RefPtr<Texture2D> t(testing::quadrantTexture(8, 8, kRed, kGreen, kBlue, kWhite));
+    const struct {
+        bool flipX, flipY;
+        Color4B topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {false, false, kRed, kGreen, kBlue, kWhite},
+        {true, false, kGreen, kRed, kWhite, kBlue},
+        {false, true, kBlue, kWhite, kRed, kGreen},
+        {true, true, kWhite, kBlue, kGreen, kRed},
+    };
+    for (const auto& c : cases) {
+        Sprite* s = spriteAt(t.get(), 10, 20);
+        s->setFlipX(c.flipX);
+        s->setFlipY(c.flipY);
+        render(s);
+        SCOPED_TRACE(::testing::Message() << "flipX " << c.flipX << " flipY " << c.flipY);
+        // Quadrants of frame x 10..17, rows 36..43.
+        EXPECT_TRUE(colorNear(px(11, 37), c.topLeft, 0));
+        EXPECT_TRUE(colorNear(px(16, 37), c.topRight, 0));
+        EXPECT_TRUE(colorNear(px(11, 42), c.bottomLeft, 0));
+        EXPECT_TRUE(colorNear(px(16, 42), c.bottomRight, 0));
+        EXPECT_TRUE(colorNear(px(9, 37), kBlack, 0));
+    }
+}
+
+TEST_F(SoftwareRendererTest, RotationTurnsClockwiseAboutTheAnchor) {
+    RefPtr<Texture2D> t(testing::quadrantTexture(16, 16, kRed, kGreen, kBlue, kWhite));
+    const struct {
+        float degrees;
+        Color4B topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {0, kRed, kGreen, kBlue, kWhite},
+        {90, kBlue, kRed, kWhite, kGreen},
+        {180, kWhite, kBlue, kGreen, kRed},
+        {270, kGreen, kWhite, kRed, kBlue},
+        {-90, kGreen, kWhite, kRed, kBlue},
+    };
+    for (const auto& c : cases) {
+        Sprite* s = spriteAt(t.get(), 32, 32, {0.5f, 0.5f});
+        s->setRotation(c.degrees);
+        render(s);
+        SCOPED_TRACE(::testing::Message() << c.degrees << " degrees");
+        EXPECT_TRUE(colorNear(px(28, 28), c.topLeft, 3));
+        EXPECT_TRUE(colorNear(px(35, 28), c.topRight, 3));
+        EXPECT_TRUE(colorNear(px(28, 35), c.bottomLeft, 3));
+        EXPECT_TRUE(colorNear(px(35, 35), c.bottomRight, 3));
+        EXPECT_TRUE(colorNear(px(32, 20), kBlack, 0)) << "nothing outside the turned square";
+    }
+}
+
+TEST_F(SoftwareRendererTest, FortyFiveDegreesMakesADiamond) {
+    RefPtr<Texture2D> t(testing::solidTexture(20, 20, kWhite));
+    Sprite* s = spriteAt(t.get(), 32, 32, {0.5f, 0.5f});
+    s->setRotation(45);
+    render(s);
+    const float reach = 10.f * std::sqrt(2.f);  // half diagonal
+    EXPECT_TRUE(colorNear(px(32, 32 - int(reach) + 2), kWhite, 3)) << "near the top corner, inside";
+    EXPECT_TRUE(colorNear(px(32 + int(reach) - 2, 32), kWhite, 3)) << "near the right corner, inside";
+    EXPECT_TRUE(colorNear(px(32 + 9, 32 - 9), kBlack, 0)) << "the unturned square's corner is empty now";
+}
+
+TEST_F(SoftwareRendererTest, ParentScaleStretchesTheChild) {
+    RefPtr<Texture2D> t(testing::solidTexture(4, 4, kGreen));
+    Node* parent = Node::create();
+    parent->setScaleX(2);
+    parent->setScaleY(3);
+    parent->addChild(spriteAt(t.get(), 5, 5));
+    render(parent);
+    // Design x 10..18, y 15..27: frame x 10..17, rows 37..48.
+    for (const auto& [x, y, in] : {std::tuple{10, 37, true}, {17, 48, true}, {9, 40, false}, {18, 40, false},
+                                   {12, 36, false}, {12, 49, false}})
+        EXPECT_TRUE(colorNear(px(x, y), in ? kGreen : kBlack, 0)) << x << "," << y;
+}
+
+TEST_F(SoftwareRendererTest, UpscaledEdgesStayFullAndInteriorIsInterpolated) {
+    // 2 x 1 black | white stretched to 32 x 16: edges clamp like a GPU, the
+    // middle is a smooth ramp (bilinear, not blocky nearest-neighbour).
+    RefPtr<Texture2D> t(Texture2D::createWithPixels(std::vector<std::uint32_t>{0xff000000u, 0xffffffffu}, 2, 1));
+    Sprite* s = spriteAt(t.get(), 16, 16);
+    s->setScaleX(16);
+    s->setScaleY(16);
+    r.beginFrame(kSide, kSide);
+    r.fillRect(Size(kSide, kSide), m_view.designToFrameTransform(), {255, 0, 0, 255});  // red shows any gap
+    s->visit(r, m_view.designToFrameTransform());
+    r.endFrame();
+    const int row = 64 - 16 - 8;
+    EXPECT_TRUE(colorNear(px(16, row), kBlack, 0)) << "left edge clamps to the first texel";
+    EXPECT_TRUE(colorNear(px(47, row), kWhite, 0)) << "right edge clamps to the last texel";
+    EXPECT_TRUE(colorNear(px(16, 64 - 32), kBlack, 0)) << "top row is not faded";
+    int previous = -1;
+    int distinct = 0;
+    for (int x = 16; x < 48; ++x) {
+        const int v = unpackPremultiplied(px(x, row)).r;
+        ASSERT_GE(v, previous) << "ramp must not go down at x " << x;
+        distinct += v != previous;
+        previous = v;
+    }
+    EXPECT_GT(distinct, 8) << "a bilinear ramp has many steps";
+}
+
+TEST_F(SoftwareRendererTest, TintMultipliesTheColourOnBothTintPaths) {
+    // 8 x 8 is tinted on the fly; 80 x 80 goes through the texture's cached copy.
+    for (int side : {8, 80}) {
+        RefPtr<Texture2D> white(testing::solidTexture(side, side, kWhite));
+        RefPtr<Texture2D> halfWhite(testing::solidTexture(side, side, {255, 255, 255, 128}));
+        Sprite* a = spriteAt(white.get(), 0, 0);
+        a->setColor({255, 128, 0});
+        Sprite* b = spriteAt(halfWhite.get(), 0, 0);
+        b->setColor({0, 255, 0});
+        b->setPositionY(side == 8 ? 20.f : 0.f);
+        b->setPositionX(side == 8 ? 0.f : 100.f);  // the big one is checked on its own below
+        Node* root = Node::create();
+        root->addChild(a);
+        if (side == 8) root->addChild(b);
+        render(root);
+        SCOPED_TRACE(::testing::Message() << side << " px texture");
+        EXPECT_TRUE(colorNear(px(2, 62), {255, 128, 0, 255}, 1));
+        if (side == 8) {
+            EXPECT_TRUE(colorNear(px(2, 40), {0, 128, 0, 255}, 1)) << "tint keeps the alpha";
+        }
+        EXPECT_EQ(white->pixel(0, 0), packPremultiplied(kWhite)) << "the texture itself is untouched";
+    }
+}
+
+TEST_F(SoftwareRendererTest, OpacityBlendsOverWhatIsBelow) {
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    RefPtr<Texture2D> white(testing::solidTexture(8, 8, kWhite));
+    Node* root = Node::create();
+    root->addChild(spriteAt(white.get(), 0, 0));
+    Sprite* top = spriteAt(red.get(), 0, 0);
+    top->setOpacity(128);
+    root->addChild(top);
+    render(root);
+    EXPECT_TRUE(colorNear(px(3, 60), {255, 127, 127, 255}, 2));
+    top->setOpacity(0);
+    render(root);
+    EXPECT_TRUE(colorNear(px(3, 60), kWhite, 0));
+}
+
+TEST_F(SoftwareRendererTest, BlendFunctions) {
+    const struct {
+        const char* name;
+        BlendFunc blend;
+        Color4B below;
+        std::uint8_t opacity;
+        Color4B expected;
+    } cases[] = {
+        {"normal", BlendFunc::normal(), {100, 0, 0, 255}, 255, {100, 50, 0, 255}},
+        {"straight-alpha normal", {BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha}, {100, 0, 0, 255}, 255, {100, 50, 0, 255}},
+        {"additive", BlendFunc::additive(), {100, 0, 0, 255}, 255, {200, 50, 0, 255}},
+        {"one-one", {BlendFactor::One, BlendFactor::One}, {100, 0, 0, 255}, 255, {200, 50, 0, 255}},
+        {"additive saturates", BlendFunc::additive(), {200, 0, 0, 255}, 255, {255, 50, 0, 255}},
+        {"additive at half opacity", BlendFunc::additive(), {100, 0, 0, 255}, 128, {150, 25, 0, 255}},
+        {"keep target", {BlendFactor::Zero, BlendFactor::One}, {100, 0, 0, 255}, 255, {100, 0, 0, 255}},
+        {"multiply", {BlendFactor::DstColor, BlendFactor::OneMinusSrcAlpha}, {200, 100, 0, 255}, 255, {78, 20, 0, 255}},
+    };
+    RefPtr<Texture2D> t(testing::solidTexture(8, 8, {100, 50, 0, 255}));
+    for (const auto& c : cases) {
+        r.beginFrame(kSide, kSide);
+        r.fillRect(Size(kSide, kSide), m_view.designToFrameTransform(), c.below);
+        Sprite* s = spriteAt(t.get(), 0, 0);
+        s->setBlendFunc(c.blend);
+        s->setOpacity(c.opacity);
+        s->visit(r, m_view.designToFrameTransform());
+        r.endFrame();
+        EXPECT_TRUE(colorNear(px(2, 62), c.expected, 2)) << c.name;
+        EXPECT_TRUE(colorNear(px(20, 20), c.below, 0)) << c.name << ": outside the sprite";
+    }
+}
+
+TEST_F(SoftwareRendererTest, InvisibleSubtreeIsSkipped) {
+    RefPtr<Texture2D> t(testing::solidTexture(8, 8, kWhite));
+    Node* root = Node::create();
+    Node* hidden = Node::create();
+    hidden->setVisible(false);
+    hidden->addChild(spriteAt(t.get(), 0, 0));
+    Sprite* hiddenSprite = spriteAt(t.get(), 20, 0);
+    hiddenSprite->setVisible(false);
+    hiddenSprite->addChild(spriteAt(t.get(), 0, 0));  // would land at 20..28
+    root->addChild(hidden);
+    root->addChild(hiddenSprite);
+    root->addChild(spriteAt(t.get(), 40, 0));
+    render(root);
+    EXPECT_TRUE(colorNear(px(2, 62), kBlack, 0));
+    EXPECT_TRUE(colorNear(px(22, 62), kBlack, 0));
+    EXPECT_TRUE(colorNear(px(42, 62), kWhite, 0));
+    EXPECT_EQ(r.drawCount(), 1u);
+}
+
+TEST_F(SoftwareRendererTest, NegativeZChildrenDrawBelowTheirParent) {
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    RefPtr<Texture2D> green(testing::solidTexture(8, 8, kGreen));
+    for (const auto& [z, expected] : {std::pair{-1, kRed}, {1, kGreen}, {0, kGreen}}) {
+        Sprite* parent = spriteAt(red.get(), 10, 10);
+        parent->addChild(spriteAt(green.get(), 0, 0), z);
+        render(parent);
+        EXPECT_TRUE(colorNear(px(12, 50), expected, 0)) << "z " << z;
+    }
+}
+
+TEST_F(SoftwareRendererTest, SolidRectsAndOutlines) {
+    const AffineTransform at = m_view.designToFrameTransform().after(AffineTransform::translation(5, 5));
+    r.beginFrame(kSide, kSide);
+    r.fillRect(Size(10, 10), at, {0, 0, 255, 255});
+    r.fillRect(Size(10, 10), m_view.designToFrameTransform().after(AffineTransform::translation(30, 5)),
+               {255, 255, 255, 128});
+    r.strokeRect(Rect(0, 0, 20, 10), m_view.designToFrameTransform().after(AffineTransform::translation(5, 30)),
+                 {0, 255, 0, 255});
+    r.endFrame();
+    // Blue square: frame x 5..14, rows 49..58.
+    EXPECT_TRUE(colorNear(px(5, 49), kBlue, 0));
+    EXPECT_TRUE(colorNear(px(14, 58), kBlue, 0));
+    EXPECT_TRUE(colorNear(px(15, 58), kBlack, 0));
+    EXPECT_TRUE(colorNear(px(35, 55), {128, 128, 128, 255}, 1)) << "translucent fill blends";
+    // Outline of design (5..25, 30..40): frame x 5..24, rows 24..33.
+    for (const auto& [x, y] : {std::pair{5, 24}, {24, 24}, {5, 33}, {24, 33}, {14, 24}, {5, 28}, {24, 28}, {14, 33}})
+        EXPECT_TRUE(colorNear(px(x, y), kGreen, 0)) << x << "," << y;
+    EXPECT_TRUE(colorNear(px(14, 28), kBlack, 0)) << "an outline leaves the inside alone";
+    EXPECT_TRUE(colorNear(px(25, 28), kBlack, 0));
+}
+
+TEST_F(SoftwareRendererTest, TurnedShapesAreDrawnToo) {
+    const AffineTransform turned = m_view.designToFrameTransform()
+                                       .after(AffineTransform::translation(32, 32))
+                                       .after(AffineTransform{0.7071f, -0.7071f, 0.7071f, 0.7071f, 0, 0});
+    r.beginFrame(kSide, kSide);
+    r.fillRect(Size(10, 10), turned, {255, 0, 0, 255});
+    r.strokeRect(Rect(-20, -20, 40, 40), turned, {0, 255, 0, 255});
+    r.endFrame();
+    // Turned 45 degrees clockwise the square stands on its corner at the
+    // origin and points right: its centre is 7 px to the right of it.
+    EXPECT_TRUE(colorNear(px(32 + 7, 32), kRed, 3));
+    EXPECT_TRUE(colorNear(px(32 + 7, 32 - 9), kBlack, 0)) << "beyond the upper corner";
+    EXPECT_TRUE(colorNear(px(32 + 3, 32 - 1), kRed, 3));
+    EXPECT_TRUE(colorNear(px(32 + 3, 32 - 5), kBlack, 0)) << "an unturned square would cover this";
+    int green = 0;
+    for (int x = 0; x < kSide; ++x) green += unpackPremultiplied(px(x, 32)).g > 100;
+    EXPECT_GE(green, 2) << "a turned outline crosses the middle row twice";
+}
+
+TEST_F(SoftwareRendererTest, TexturedTriangleIsMaskedToItsShape) {
+    RefPtr<Texture2D> t(testing::quadrantTexture(16, 16, kRed, kGreen, kBlue, kWhite));
+    const TexturedVertex tri[3] = {{{10, 10}, {0, 0}}, {{42, 10}, {16, 0}}, {{10, 42}, {0, 16}}};
+    r.beginFrame(kSide, kSide);
+    r.drawTriangles(*t, tri, Color3B::white(), 255, BlendFunc::normal());
+    r.endFrame();
+    EXPECT_TRUE(colorNear(px(14, 14), kRed, 2)) << "texture's top-left";
+    EXPECT_TRUE(colorNear(px(32, 14), kGreen, 2)) << "texture's top-right";
+    EXPECT_TRUE(colorNear(px(14, 32), kBlue, 2)) << "texture's bottom-left";
+    EXPECT_TRUE(colorNear(px(38, 38), kBlack, 0)) << "the far half of the square is not drawn";
+    EXPECT_TRUE(colorNear(px(20, 8), kBlack, 0));
+}
+
+TEST_F(SoftwareRendererTest, TriangleFanHasNoSeamsAndHonoursTintAndOpacity) {
+    RefPtr<Texture2D> t(testing::solidTexture(16, 16, kWhite));
+    // Four triangles around the centre of a 20 x 20 square, one mapping.
+    const auto v = [](float x, float y) { return TexturedVertex{{x, y}, {(x - 10) * 0.8f, (y - 10) * 0.8f}}; };
+    const TexturedVertex c = v(20, 20);
+    const TexturedVertex fan[12] = {c, v(10, 10), v(30, 10), c, v(30, 10), v(30, 30),
+                                    c, v(30, 30), v(10, 30), c, v(10, 30), v(10, 10)};
+    r.beginFrame(kSide, kSide);
+    r.drawTriangles(*t, fan, {255, 0, 255}, 255, BlendFunc::normal());
+    r.endFrame();
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x) ASSERT_TRUE(colorNear(px(x, y), {255, 0, 255, 255}, 1)) << x << "," << y;
+    EXPECT_EQ(r.drawCount(), 1u) << "one mapping, one composite";
+
+    r.beginFrame(kSide, kSide);
+    r.drawTriangles(*t, fan, Color3B::white(), 64, BlendFunc::normal());
+    r.endFrame();
+    EXPECT_TRUE(colorNear(px(15, 20), {64, 64, 64, 255}, 2));
+}
+
+TEST_F(SoftwareRendererTest, BadGeometryDrawsNothingAndNeverCrashes) {
+    RefPtr<Texture2D> t(testing::solidTexture(8, 8, kWhite));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const AffineTransform root = m_view.designToFrameTransform();
+    QuadCommand good;
+    good.texture = t.get();
+    good.source = Rect(0, 0, 8, 8);
+    good.size = Size(8, 8);
+    good.toTarget = root;
+    std::vector<std::pair<const char*, QuadCommand>> cases;
+    const auto add = [&](const char* name, auto change) {
+        QuadCommand q = good;
+        change(q);
+        cases.emplace_back(name, q);
+    };
+    add("no texture", [](QuadCommand& q) { q.texture = nullptr; });
+    add("zero size", [](QuadCommand& q) { q.size = Size(0, 8); });
+    add("negative size", [](QuadCommand& q) { q.size = Size(-8, 8); });
+    add("collapsed transform", [](QuadCommand& q) { q.toTarget = AffineTransform::scaling(0, 1); });
+    add("nan transform", [nan](QuadCommand& q) { q.toTarget.a = nan; });
+    add("infinite transform", [inf](QuadCommand& q) { q.toTarget.tx = inf; });
+    add("source outside the texture", [](QuadCommand& q) { q.source = Rect(100, 100, 8, 8); });
+    add("empty source", [](QuadCommand& q) { q.source = Rect(0, 0, 0, 8); });
+    add("nan source", [nan](QuadCommand& q) { q.source = Rect(nan, 0, 8, 8); });
+    add("far off screen", [](QuadCommand& q) { q.toTarget = AffineTransform::translation(1e9f, -1e9f); });
+    for (const auto& [name, q] : cases) {
+        r.beginFrame(kSide, kSide);
+        r.drawQuad(q);
+        const TexturedVertex line[3] = {{{0, 0}, {0, 0}}, {{10, 10}, {1, 1}}, {{20, 20}, {2, 2}}};
+        r.drawTriangles(*t, line, Color3B::white(), 255, BlendFunc::normal());
+        r.drawTriangles(*t, std::span(line, 2), Color3B::white(), 255, BlendFunc::normal());
+        r.fillRect(Size(nan, 4), root, {255, 255, 255, 255});
+        r.endFrame();
+        EXPECT_TRUE(frameIsBlack()) << name;
+    }
+    // A source region hanging off the texture draws only the part that exists.
+    QuadCommand half = good;
+    half.source = Rect(4, 0, 8, 8);
+    r.beginFrame(kSide, kSide);
+    r.drawQuad(half);
+    r.endFrame();
+    EXPECT_TRUE(colorNear(px(1, 60), kWhite, 0));
+    EXPECT_TRUE(colorNear(px(6, 60), kBlack, 0));
+}
+
+TEST_F(SoftwareRendererTest, RenderTargetsRedirectDrawingEvenOutsideAFrame) {
+    RefPtr<Texture2D> target(Texture2D::createEmpty(16, 8));
+    RefPtr<Texture2D> red(testing::solidTexture(4, 4, kRed));
+    SoftwareRenderer fresh;  // no frame begun yet
+    EXPECT_EQ(fresh.targetSize(), Size(0, 0));
+    fresh.pushTarget(*target);
+    EXPECT_EQ(fresh.targetSize(), Size(16, 8));
+    EXPECT_EQ(fresh.targetDepth(), 1u);
+    const AffineTransform upright{1, 0, 0, -1, 0, 8};
+    spriteAt(red.get(), 2, 0)->visit(fresh, upright);
+    fresh.popTarget();
+    EXPECT_EQ(fresh.targetDepth(), 0u);
+    EXPECT_TRUE(colorNear(target->pixel(2, 7), kRed, 0)) << "bottom-left of the target";
+    EXPECT_TRUE(colorNear(target->pixel(2, 3), testing::kClear, 0));
+    EXPECT_TRUE(colorNear(target->pixel(1, 7), testing::kClear, 0));
+
+    // Inside a frame, the frame is left alone while a target is pushed.
+    r.beginFrame(kSide, kSide);
+    r.pushTarget(*target);
+    r.fillRect(Size(16, 8), upright, {0, 0, 255, 255});
+    r.popTarget();
+    r.endFrame();
+    EXPECT_TRUE(frameIsBlack());
+    EXPECT_TRUE(colorNear(target->pixel(15, 0), kBlue, 0));
+
+    LogCapture log;
+    r.popTarget();  // unbalanced: logged, harmless
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(r.targetSize(), Size(kSide, kSide));
+}
+
+TEST_F(SoftwareRendererTest, SavedFrameReadsBackEqual) {
+    testing::ScratchDir dir("frame");
+    RefPtr<Texture2D> t(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, kWhite));
+    Sprite* s = spriteAt(t.get(), 20, 20, {0.5f, 0.5f});
+    s->setRotation(30);
+    render(s);
+    ASSERT_TRUE(r.saveFramePng(dir.file("frame.png")));
+    const Image back = Image::fromFile(dir.file("frame.png"));
+    ASSERT_EQ(back.width(), kSide);
+    ASSERT_EQ(back.height(), kSide);
+    const FramePixels f = r.frame();
+    EXPECT_EQ(back.pixels(), std::vector<std::uint32_t>(f.pixels, f.pixels + kSide * kSide));
+    EXPECT_FALSE(SoftwareRenderer().saveFramePng(dir.file("none.png")));
+}
+
+// The Director's own path: design 32 x 32 stretched onto a 64 x 64 frame.
+TEST(SoftwareRendererDirector, DirectorFramesComeOutScaledToTheView) {
+    Director& d = Director::instance();
+    d.reset();
+    View* view = d.createView();
+    view->setFrameSize(64, 64);
+    view->setDesignResolution(32, 32, ResolutionPolicy::ExactFit);
+    d.setRenderer(std::make_unique<SoftwareRenderer>());
+    RefPtr<Texture2D> t(testing::solidTexture(4, 4, kRed));
+    Scene* scene = Scene::create();
+    Sprite* s = Sprite::createWithTexture(t.get());
+    s->setAnchorPoint({0, 0});
+    s->setPosition(4, 4);
+    scene->addChild(s);
+    d.runWithScene(scene);
+    d.stepFrame(1.0 / 60);
+    const FramePixels f = static_cast<SoftwareRenderer&>(d.renderer()).frame();
+    ASSERT_EQ(f.width, 64);
+    // Design (4..8, 4..8) is frame x 8..15, rows 48..55.
+    EXPECT_TRUE(colorNear(f.at(8, 48), kRed, 0));
+    EXPECT_TRUE(colorNear(f.at(15, 55), kRed, 0));
+    EXPECT_TRUE(colorNear(f.at(16, 55), kBlack, 0));
+    EXPECT_TRUE(colorNear(f.at(8, 56), kBlack, 0));
+    d.reset();
+}
+
+}  // namespace
+}  // namespace engine
