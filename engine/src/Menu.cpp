@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/Array.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/TouchDispatcher.h"
@@ -31,6 +32,20 @@ Menu* Menu::createWithItems(const std::vector<MenuItem*>& items) {
     }
     menu->autorelease();
     return menu;
+}
+
+Menu* Menu::createWithArray(const Array* items) {
+    std::vector<MenuItem*> list;
+    if (items) {
+        for (Ref* object : *items) {
+            if (auto* item = dynamic_cast<MenuItem*>(object)) {
+                list.push_back(item);
+            } else {
+                log("[Menu] createWithArray: an object that is not a menu item was skipped");
+            }
+        }
+    }
+    return createWithItems(list);
 }
 
 Menu::Menu() {
@@ -154,10 +169,10 @@ void Menu::touchMoved(Touch* touch) {
 }
 
 void Menu::touchEnded(Touch* touch) {
-    checkTracking("touchEnded", __FILE__, __func__, __LINE__);
     // The lift may report a place the last move did not: follow it first, so
-    // only the item under the lifted finger fires.
-    changeSelection(itemForTouch(touch));
+    // only the item under the lifted finger fires. A stray lift only ends
+    // what is selected; it must not pick an item of its own.
+    if (checkTracking("touchEnded", __FILE__, __func__, __LINE__)) changeSelection(itemForTouch(touch));
     RefPtr<Menu> keepAlive(this);  // the callback may remove the menu
     RefPtr<MenuItem> item = std::move(m_selectedItem);
     m_state = MenuState::Waiting;

@@ -7,6 +7,9 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+#include "engine/TextureCache.h"
 
 using namespace engine;
 
@@ -273,6 +276,82 @@ TEST_F(MenuItemTest, OpacityAndColourPassToEveryImageIncludingLaterOnes) {
     item->setDisabledImage(disabled);
     EXPECT_EQ(disabled->getOpacity(), 90);
     EXPECT_EQ(disabled->getColor(), tint);
+}
+
+// --- pictures from files ------------------------------------------------------------
+
+/// Picture files stand in the texture cache under their names, made from
+/// pixels, so no asset file is needed.
+class MenuItemImageTest : public MenuItemTest {
+protected:
+    void SetUp() override {
+        MenuItemTest::SetUp();
+        TextureCache::purge();
+        resetLogOnce();
+        putPicture("btn.png", 40, 20);
+        putPicture("btn_on.png", 44, 22);
+        putPicture("btn_off.png", 36, 18);
+    }
+    void TearDown() override {
+        TextureCache::purge();
+        MenuItemTest::TearDown();
+    }
+    static void putPicture(const std::string& name, int w, int h) {
+        const std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h), 0xff808080u);
+        Texture2D* texture = Texture2D::createWithPixels(pixels, w, h);
+        ASSERT_NE(texture, nullptr);
+        TextureCache::instance().addTexture(texture, name);
+    }
+    static Texture2D* textureOf(Node* image) {
+        auto* sprite = dynamic_cast<Sprite*>(image);
+        return sprite ? sprite->getTexture() : nullptr;
+    }
+};
+
+TEST_F(MenuItemImageTest, PicturesBecomeTheThreeImages) {
+    MenuItemImage* item = MenuItemImage::create("btn.png", "btn_on.png", "btn_off.png");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(textureOf(item->getNormalImage()), TextureCache::instance().textureForKey("btn.png"));
+    EXPECT_EQ(textureOf(item->getSelectedImage()), TextureCache::instance().textureForKey("btn_on.png"));
+    EXPECT_EQ(textureOf(item->getDisabledImage()), TextureCache::instance().textureForKey("btn_off.png"));
+    EXPECT_EQ(item->getContentSize(), Size(40, 20)) << "the normal picture gives the size";
+    EXPECT_EQ(item->rect(), Rect(-20, -10, 40, 20));
+}
+
+TEST_F(MenuItemImageTest, MissingPictureLeavesAnEmptyImageAndIsLoggedOnce) {
+    RefPtr<Receiver> receiver(new Receiver());
+    receiver->release();
+    MenuItemImage* item = MenuItemImage::create("gone.png", "btn_on.png", receiver.get(), menuFn(&Receiver::onTap));
+    ASSERT_NE(item, nullptr) << "a missing picture must not take the button away";
+    EXPECT_EQ(item->getNormalImage(), nullptr);
+    EXPECT_NE(item->getSelectedImage(), nullptr);
+    EXPECT_EQ(item->getDisabledImage(), nullptr);
+    EXPECT_EQ(item->getContentSize(), Size(0, 0));
+    item->selected();
+    item->activate();
+    EXPECT_EQ(receiver->calls, 1);
+
+    MenuItemImage* again = MenuItemImage::create("btn.png", "gone.png", "gone.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getSelectedImage(), nullptr);
+    EXPECT_EQ(again->getDisabledImage(), nullptr);
+    again->setEnabled(false);
+    EXPECT_TRUE(again->getNormalImage()->isVisible()) << "the normal picture stands in for the missing one";
+
+    int lines = 0;
+    for (const std::string& line : m_log) lines += line.find("gone.png") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(MenuItemImageTest, EmptyFileNameMeansNoImageAndNoLog) {
+    int calls = 0;
+    MenuItemImage* item = MenuItemImage::create("btn.png", "", "", [&](Ref*) { ++calls; });
+    EXPECT_EQ(item->getSelectedImage(), nullptr);
+    EXPECT_EQ(item->getDisabledImage(), nullptr);
+    EXPECT_EQ(item->getChildrenCount(), 1u);
+    EXPECT_TRUE(m_log.empty());
+    item->activate();
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 
 namespace engine {
 
+class Array;
+
 /// What a menu is doing with touches.
 enum class MenuState : int {
     Waiting = 0,   ///< no touch claimed
@@ -39,6 +41,9 @@ public:
     /// A menu holding the items in order; null entries are skipped.
     static Menu* create(std::initializer_list<MenuItem*> items);
     static Menu* createWithItems(const std::vector<MenuItem*>& items);
+    /// A menu holding the array's menu items in order (other objects are
+    /// skipped); a null array gives an empty menu.
+    static Menu* createWithArray(const Array* items);
 
     Menu();
     ~Menu() override;
