@@ -189,7 +189,9 @@ TEST_F(MenuItemTest, ExactlyTheImageOfTheStateShows) {
 
         if (c.select) item->selected();
         if (c.disable) item->setEnabled(false);
-        const Node* expected = c.expected == Shown::Normal ? normal : c.expected == Shown::Selected ? selected : disabled;
+        const Node* expected = c.expected == Shown::Normal     ? normal
+                               : c.expected == Shown::Selected ? selected
+                                                               : disabled;
         for (const Node* n : {normal, selected, disabled}) {
             if (n) {
                 EXPECT_EQ(n->isVisible(), n == expected);

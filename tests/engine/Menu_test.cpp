@@ -198,7 +198,9 @@ TEST_F(MenuTest, OnlyTheItemUnderTheLiftedFingerFires) {
     const Vec2 onB = kCentre + Vec2(100, 0);
     const FingerCase cases[] = {
         {"tap", {{TouchPhase::Began, onA}, {TouchPhase::Ended, onA}}, "A"},
-        {"slide to the other item", {{TouchPhase::Began, onA}, {TouchPhase::Moved, onB}, {TouchPhase::Ended, onB}}, "B"},
+        {"slide to the other item",
+         {{TouchPhase::Began, onA}, {TouchPhase::Moved, onB}, {TouchPhase::Ended, onB}},
+         "B"},
         {"slide off and lift outside",
          {{TouchPhase::Began, onA}, {TouchPhase::Moved, kNowhere}, {TouchPhase::Ended, kNowhere}},
          ""},
@@ -207,7 +209,8 @@ TEST_F(MenuTest, OnlyTheItemUnderTheLiftedFingerFires) {
          "A"},
         {"lift elsewhere without a move", {{TouchPhase::Began, onA}, {TouchPhase::Ended, kNowhere}}, ""},
         {"cancelled over the item", {{TouchPhase::Began, onA}, {TouchPhase::Cancelled, onA}}, ""},
-        {"began outside every item", {{TouchPhase::Began, kNowhere}, {TouchPhase::Moved, onA}, {TouchPhase::Ended, onA}},
+        {"began outside every item",
+         {{TouchPhase::Began, kNowhere}, {TouchPhase::Moved, onA}, {TouchPhase::Ended, onA}},
          ""},
     };
     for (const FingerCase& c : cases) {

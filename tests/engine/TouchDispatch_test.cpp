@@ -189,10 +189,10 @@ TEST_F(TouchDispatchTest, MovesAndEndsGoOnlyToTheClaimersOfTheirTouch) {
         touch(end, kCentre, 2);
         const std::string e = endName;
         const Events expected = {
-            "first began#1", "second began#1", "third began#1",  //
-            "first began#2", "second began#2", "third began#2",  //
-            "third moved#1",                                      //
-            "third " + e + "#1",                                  //
+            "first began#1",     "second began#1",    "third began#1",  //
+            "first began#2",     "second began#2",    "third began#2",  //
+            "third moved#1",                                            //
+            "third " + e + "#1",                                        //
             "first " + e + "#2", "third " + e + "#2",
         };
         EXPECT_EQ(m_events, expected);
@@ -211,16 +211,16 @@ TEST_F(TouchDispatchTest, SwallowedTouchIsHiddenFromLaterHandlersAndLayersForIts
     m_events.clear();
     swallower.claims = false;
     press(kCentre, 2, TouchPhase::Cancelled);
-    EXPECT_EQ(m_events, (Events{"swallower began#2", "later began#2", "layer began#2", "later moved#2",
-                                "layer moved#2", "later cancelled#2", "layer cancelled#2"}));
+    EXPECT_EQ(m_events, (Events{"swallower began#2", "later began#2", "layer began#2", "later moved#2", "layer moved#2",
+                                "later cancelled#2", "layer cancelled#2"}));
 }
 
 TEST_F(TouchDispatchTest, TouchClaimedWithoutSwallowingStillReachesLayers) {
     m_scene->addChild(SetLayer::create("layer", m_events));
     handler("sharer", 0, false);
     press(kCentre);
-    EXPECT_EQ(m_events, (Events{"sharer began#1", "layer began#1", "sharer moved#1", "layer moved#1",
-                                "sharer ended#1", "layer ended#1"}));
+    EXPECT_EQ(m_events, (Events{"sharer began#1", "layer began#1", "sharer moved#1", "layer moved#1", "sharer ended#1",
+                                "layer ended#1"}));
 }
 
 // --- changes during a dispatch ----------------------------------------------------------------
@@ -287,9 +287,8 @@ TEST_F(MenuDispatchTest, MenuSwallowsTouchesOnItsItemsAtItsPriority) {
 
     m_events.clear();
     press(kOffItems, 2);
-    EXPECT_EQ(m_events, (Events{"before began#2", "after began#2", "layer began#2", "before moved#2",
-                                "after moved#2", "layer moved#2", "before ended#2", "after ended#2",
-                                "layer ended#2"}))
+    EXPECT_EQ(m_events, (Events{"before began#2", "after began#2", "layer began#2", "before moved#2", "after moved#2",
+                                "layer moved#2", "before ended#2", "after ended#2", "layer ended#2"}))
         << "a touch off every item passes the menu";
 }
 

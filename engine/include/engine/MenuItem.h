@@ -140,8 +140,7 @@ public:
                                  const std::string& disabledFile, Callback callback);
 
     /// Loads the three pictures ("" skips one) and sets them as the images.
-    void initWithFiles(const std::string& normalFile, const std::string& selectedFile,
-                       const std::string& disabledFile);
+    void initWithFiles(const std::string& normalFile, const std::string& selectedFile, const std::string& disabledFile);
 
     [[nodiscard]] std::string typeName() const override { return "MenuItemImage"; }
 };
