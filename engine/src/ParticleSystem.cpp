@@ -446,7 +446,8 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) 
         if (own.a * own.d - own.b * own.c == 0.f) return;  // scaled to nothing
         base = transform.after(own.inverted());
     }
-    const Texture2D* texture = m_texture ? m_texture.get() : defaultDot();
+    const bool builtInDot = !m_texture;
+    const Texture2D* texture = builtInDot ? defaultDot() : m_texture.get();
     if (!texture) return;
     QuadCommand quad;
     quad.texture = texture;
@@ -457,7 +458,9 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) 
         if (p.size < kMinDrawnSize) continue;
         const auto opacity = static_cast<std::uint8_t>(std::lround(p.color.a * nodeAlpha * 255.f));
         if (opacity == 0) continue;
-        const float rad = p.rotation * kDegToRad;
+        // The built-in dot looks the same at any angle, and unturned quads
+        // composite about twice as fast.
+        const float rad = builtInDot ? 0.f : p.rotation * kDegToRad;
         const float cs = std::cos(rad);
         const float sn = std::sin(rad);
         const float half = p.size * 0.5f;

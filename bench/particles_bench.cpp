@@ -1,0 +1,183 @@
+// How expensive is a busy particle system to composite? Draws 500 live,
+// spinning, textured particles over a 768 x 1024 frame with the software renderer and reports
+// the cost as a multiple of drawing one full-screen sprite, measured in the
+// same program on the same machine so the ratio means something anywhere.
+//
+// Counters:
+//   ms_per_frame           wall time of one frame (begin, draw, end)
+//   x_fullscreen_sprite    that time divided by the full-screen sprite's
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Node.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Random.h"
+#include "engine/Ref.h"
+#include "engine/SoftwareRenderer.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+
+namespace {
+
+// --- constants -----------------------------------------------------------------------------
+
+constexpr int kWidth = 768;  // frame, pixels
+constexpr int kHeight = 1024;
+constexpr int kParticles = 500;
+/// Frames timed for the baseline before the particle benchmark starts.
+constexpr int kBaselineFrames = 60;
+/// Frames run before timing so caches and lazily built state are warm.
+constexpr int kWarmupFrames = 5;
+
+// --- internal functions --------------------------------------------------------------------
+
+/// Design points (y up) to frame pixels (y down), as the director draws.
+engine::AffineTransform designToFrame() { return {1.f, 0.f, 0.f, -1.f, 0.f, float(kHeight)}; }
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void drawFrame(engine::SoftwareRenderer& renderer, engine::Node& root) {
+    renderer.beginFrame(kWidth, kHeight);
+    root.visit(renderer, designToFrame());
+    renderer.endFrame();
+    benchmark::DoNotOptimize(renderer.frame().pixels);
+}
+
+/// An opaque 768 x 1024 picture shown by a sprite filling the frame: the
+/// cheapest meaningful full frame, the unit the other costs are told in.
+struct FullScreenSprite {
+    engine::RefPtr<engine::Node> root;
+    FullScreenSprite() {
+        std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                pixels[std::size_t(y) * kWidth + x] = 0xFF000000u | std::uint32_t((x & 0xFF) << 16) |
+                                                      std::uint32_t((y & 0xFF) << 8) | 0x40u;
+        engine::RefPtr<engine::Texture2D> texture = engine::Texture2D::createWithPixels(pixels, kWidth, kHeight);
+        engine::RefPtr<engine::Sprite> sprite = engine::Sprite::createWithTexture(texture.get());
+        sprite->setPosition(kWidth * 0.5f, kHeight * 0.5f);
+        sprite->setAnchorPoint({0.5f, 0.5f});
+        root = engine::Node::create();
+        root->addChild(sprite.get());
+    }
+};
+
+/// Seconds per frame of the full-screen sprite, timed once per process.
+double baselineSecondsPerFrame() {
+    static const double seconds = [] {
+        FullScreenSprite scene;
+        engine::SoftwareRenderer renderer;
+        for (int i = 0; i < kWarmupFrames; ++i) drawFrame(renderer, *scene.root);
+        const double start = secondsNow();
+        for (int i = 0; i < kBaselineFrames; ++i) drawFrame(renderer, *scene.root);
+        return (secondsNow() - start) / kBaselineFrames;
+    }();
+    return seconds;
+}
+
+/// A 32 x 32 four-pointed sparkle, premultiplied: not round, so every
+/// particle's spin has to be composited as a turned quad.
+engine::RefPtr<engine::Texture2D> sparkTexture() {
+    constexpr int kSide = 32;
+    std::vector<std::uint32_t> pixels(std::size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = std::fabs(x + 0.5f - kSide * 0.5f) / (kSide * 0.5f);
+            const float dy = std::fabs(y + 0.5f - kSide * 0.5f) / (kSide * 0.5f);
+            const float a = std::clamp(1.f - (dx * dy * 8.f + (dx + dy) * 0.5f), 0.f, 1.f);
+            const auto v = std::uint32_t(a * 255.f + 0.5f);
+            pixels[std::size_t(y) * kSide + x] = (v << 24) | (v << 16) | (v << 8) | v;
+        }
+    }
+    return engine::Texture2D::createWithPixels(pixels, kSide, kSide);
+}
+
+/// 500 particles alive over the whole frame: additive sparkles of 8..56
+/// points with changing colours, as the celebration bursts look.
+struct BusyParticles {
+    engine::RefPtr<engine::Node> root;
+    engine::RefPtr<engine::ParticleSystem> system;
+    BusyParticles() {
+        engine::Random::seed(2024);
+        engine::ParticleDefinition d;
+        d.maxParticles = kParticles;
+        d.duration = engine::ParticleDefinition::kDurationForever;
+        d.life = 4.f;
+        d.lifeVar = 1.f;
+        d.speed = 20.f;
+        d.speedVar = 10.f;
+        d.angleVar = 180.f;
+        d.posVar = {kWidth * 0.5f, kHeight * 0.5f};
+        d.startSize = 32.f;
+        d.startSizeVar = 24.f;
+        d.endSize = 16.f;
+        d.startSpinVar = 180.f;
+        d.endSpinVar = 180.f;
+        d.startColor = {1.f, 0.8f, 0.4f, 1.f};
+        d.startColorVar = {0.f, 0.2f, 0.4f, 0.f};
+        d.endColor = {0.6f, 0.6f, 1.f, 0.4f};
+        d.blend = engine::BlendFunc::additive();
+        system = engine::ParticleSystem::createWithDefinition(d);
+        system->setTexture(sparkTexture().get());
+        system->setPosition(kWidth * 0.5f, kHeight * 0.5f);
+        system->setEmissionRate(1e6f);  // fill the pool at once
+        system->update(1.f / 60.f);
+        root = engine::Node::create();
+        root->addChild(system.get());
+    }
+};
+
+// --- benchmarks ------------------------------------------------------------------------------
+
+void BM_FullScreenSprite(benchmark::State& state) {
+    FullScreenSprite scene;
+    engine::SoftwareRenderer renderer;
+    for (int i = 0; i < kWarmupFrames; ++i) drawFrame(renderer, *scene.root);
+    const double start = secondsNow();
+    for (auto _ : state) drawFrame(renderer, *scene.root);
+    const double perFrame = (secondsNow() - start) / double(state.iterations());
+    state.counters["ms_per_frame"] = perFrame * 1e3;
+    state.counters["x_fullscreen_sprite"] = perFrame / baselineSecondsPerFrame();
+}
+BENCHMARK(BM_FullScreenSprite)->Unit(benchmark::kMillisecond);
+
+void BM_Particles500(benchmark::State& state) {
+    BusyParticles scene;
+    if (scene.system->getParticleCount() != kParticles) {
+        state.SkipWithError("the particle pool did not fill");
+        return;
+    }
+    engine::SoftwareRenderer renderer;
+    for (int i = 0; i < kWarmupFrames; ++i) drawFrame(renderer, *scene.root);
+    const double baseline = baselineSecondsPerFrame();
+    const double start = secondsNow();
+    for (auto _ : state) drawFrame(renderer, *scene.root);
+    const double perFrame = (secondsNow() - start) / double(state.iterations());
+    state.counters["particles"] = scene.system->getParticleCount();
+    state.counters["ms_per_frame"] = perFrame * 1e3;
+    state.counters["x_fullscreen_sprite"] = perFrame / baseline;
+}
+BENCHMARK(BM_Particles500)->Unit(benchmark::kMillisecond);
+
+/// Simulation alone (no drawing), for comparison: one frame's update of 500.
+void BM_Particles500Update(benchmark::State& state) {
+    BusyParticles scene;
+    for (auto _ : state) {
+        scene.system->update(1.f / 60.f);
+        benchmark::DoNotOptimize(scene.system->getParticleCount());
+    }
+    state.counters["particles"] = scene.system->getParticleCount();
+}
+BENCHMARK(BM_Particles500Update)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
