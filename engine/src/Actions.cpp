@@ -473,7 +473,17 @@ void Sequence::seek(double time) {
         return;
     }
     double local = (time - p.start) / p.duration;
-    if (inRange) local = time + kTimeEpsilon >= p.start + p.duration ? 1.0 : std::clamp(local, 0.0, 1.0);
+    if (inRange) {
+        // Within the time tolerance of either end counts as that end: rounding
+        // in the frame times must not leak into curves that are steep there.
+        if (time + kTimeEpsilon >= p.start + p.duration) {
+            local = 1.0;
+        } else if (time < p.start + kTimeEpsilon) {
+            local = 0.0;
+        } else {
+            local = std::clamp(local, 0.0, 1.0);
+        }
+    }
     p.state = local >= 1.0 ? PartState::Finished : PartState::Running;
     p.action->update(float(local));
 }
@@ -647,7 +657,13 @@ void Repeat::seek(double time) {
         round = whole <= 0.0 ? 0u : (whole >= double(m_times - 1) ? m_times - 1 : static_cast<unsigned int>(whole));
         local = rounds - double(round);
         if (time >= 0.0 && time <= m_total) {
-            local = time + kTimeEpsilon >= double(round + 1) * d ? 1.0 : std::clamp(local, 0.0, 1.0);
+            if (time + kTimeEpsilon >= double(round + 1) * d) {
+                local = 1.0;
+            } else if (time < double(round) * d + kTimeEpsilon) {
+                local = 0.0;
+            } else {
+                local = std::clamp(local, 0.0, 1.0);
+            }
         }
     }
     if (round < m_round) {  // a closed round does not reopen
