@@ -4,8 +4,8 @@
 // same program on the same machine so the ratio means something anywhere.
 //
 // Counters:
-//   ms_per_frame           wall time of one frame (begin, draw, end)
-//   x_fullscreen_sprite    that time divided by the full-screen sprite's
+//   ms           wall time of one frame (begin, draw, end)
+//   x_baseline   that time divided by the full-screen sprite's
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Random.h"
@@ -32,55 +33,78 @@ constexpr int kHeight = 1024;
 constexpr int kParticles = 500;
 /// Frames timed for the baseline before the particle benchmark starts.
 constexpr int kBaselineFrames = 60;
-/// Frames run before timing so caches and lazily built state are warm.
-constexpr int kWarmupFrames = 5;
 
 // --- internal functions --------------------------------------------------------------------
 
+// The baseline is measured exactly as bench/draw_bench.cpp measures it (same
+// picture, warm-up, frame count and root transform), so "x_baseline" here and
+// there are the same unit.
+
+/// A picture like the game's full-screen art: mostly opaque, with a soft
+/// translucent band and a fully transparent corner.
+engine::Texture2D* pictureTexture(int w, int h) {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t a = 255;
+            if (y > h / 2 && y < h / 2 + h / 8) a = static_cast<std::uint8_t>(64 + (x * 128) / w);
+            if (x < w / 6 && y < h / 6) a = 0;
+            px[static_cast<std::size_t>(y) * w + x] = engine::packPremultiplied(
+                {static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>(y * 255 / h), 128, a});
+        }
+    return engine::Texture2D::createWithPixels(px, w, h);
+}
+
 /// Design points (y up) to frame pixels (y down), as the director draws.
-engine::AffineTransform designToFrame() { return {1.f, 0.f, 0.f, -1.f, 0.f, float(kHeight)}; }
+engine::AffineTransform rootTransform() { return {1.f, 0.f, 0.f, -1.f, 0.f, float(kHeight)}; }
 
-double secondsNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+/// A tree drawn the way the Director draws a frame.
+void drawFrame(engine::SoftwareRenderer& r, engine::Node& root) {
+    r.beginFrame(kWidth, kHeight);
+    root.visit(r, rootTransform());
+    r.endFrame();
+    benchmark::DoNotOptimize(r.frame().pixels);
 }
 
-void drawFrame(engine::SoftwareRenderer& renderer, engine::Node& root) {
-    renderer.beginFrame(kWidth, kHeight);
-    root.visit(renderer, designToFrame());
-    renderer.endFrame();
-    benchmark::DoNotOptimize(renderer.frame().pixels);
+engine::Node* fullScreenScene() {
+    engine::RefPtr<engine::Texture2D> tex(pictureTexture(kWidth, kHeight));
+    engine::Node* root = engine::Node::create();
+    engine::Sprite* s = engine::Sprite::createWithTexture(tex.get());
+    s->setPosition(kWidth * 0.5f, kHeight * 0.5f);
+    root->addChild(s);
+    return root;
 }
 
-/// An opaque 768 x 1024 picture shown by a sprite filling the frame: the
-/// cheapest meaningful full frame, the unit the other costs are told in.
-struct FullScreenSprite {
-    engine::RefPtr<engine::Node> root;
-    FullScreenSprite() {
-        std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels[std::size_t(y) * kWidth + x] = 0xFF000000u | std::uint32_t((x & 0xFF) << 16) |
-                                                      std::uint32_t((y & 0xFF) << 8) | 0x40u;
-        engine::RefPtr<engine::Texture2D> texture = engine::Texture2D::createWithPixels(pixels, kWidth, kHeight);
-        engine::RefPtr<engine::Sprite> sprite = engine::Sprite::createWithTexture(texture.get());
-        sprite->setPosition(kWidth * 0.5f, kHeight * 0.5f);
-        sprite->setAnchorPoint({0.5f, 0.5f});
-        root = engine::Node::create();
-        root->addChild(sprite.get());
-    }
-};
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
-/// Seconds per frame of the full-screen sprite, timed once per process.
-double baselineSecondsPerFrame() {
-    static const double seconds = [] {
-        FullScreenSprite scene;
-        engine::SoftwareRenderer renderer;
-        for (int i = 0; i < kWarmupFrames; ++i) drawFrame(renderer, *scene.root);
-        const double start = secondsNow();
-        for (int i = 0; i < kBaselineFrames; ++i) drawFrame(renderer, *scene.root);
-        return (secondsNow() - start) / kBaselineFrames;
+/// Milliseconds of one full-screen-sprite frame, measured once per run.
+double baselineMs() {
+    static const double ms = [] {
+        engine::SoftwareRenderer r;
+        engine::RefPtr<engine::Node> root(fullScreenScene());
+        drawFrame(r, *root);  // warm-up: frame buffer allocated
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBaselineFrames; ++i) drawFrame(r, *root);
+        return secondsSince(start) * 1000.0 / kBaselineFrames;
     }();
-    return seconds;
+    return ms;
+}
+
+/// Times the loop body by hand so each case can report its milliseconds and
+/// its multiple of the baseline.
+template <class F>
+void measure(benchmark::State& state, F&& frame) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        total += secondsSince(start);
+    }
+    const double ms = total * 1000.0 / double(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["x_baseline"] = ms / baselineMs();
 }
 
 /// A 32 x 32 four-pointed sparkle, premultiplied: not round, so every
@@ -138,14 +162,10 @@ struct BusyParticles {
 // --- benchmarks ------------------------------------------------------------------------------
 
 void BM_FullScreenSprite(benchmark::State& state) {
-    FullScreenSprite scene;
-    engine::SoftwareRenderer renderer;
-    for (int i = 0; i < kWarmupFrames; ++i) drawFrame(renderer, *scene.root);
-    const double start = secondsNow();
-    for (auto _ : state) drawFrame(renderer, *scene.root);
-    const double perFrame = (secondsNow() - start) / double(state.iterations());
-    state.counters["ms_per_frame"] = perFrame * 1e3;
-    state.counters["x_fullscreen_sprite"] = perFrame / baselineSecondsPerFrame();
+    engine::SoftwareRenderer r;
+    engine::RefPtr<engine::Node> root(fullScreenScene());
+    measure(state, [&] { drawFrame(r, *root); });
+    engine::AutoreleasePool::drain();
 }
 BENCHMARK(BM_FullScreenSprite)->Unit(benchmark::kMillisecond);
 
@@ -155,15 +175,11 @@ void BM_Particles500(benchmark::State& state) {
         state.SkipWithError("the particle pool did not fill");
         return;
     }
-    engine::SoftwareRenderer renderer;
-    for (int i = 0; i < kWarmupFrames; ++i) drawFrame(renderer, *scene.root);
-    const double baseline = baselineSecondsPerFrame();
-    const double start = secondsNow();
-    for (auto _ : state) drawFrame(renderer, *scene.root);
-    const double perFrame = (secondsNow() - start) / double(state.iterations());
+    engine::SoftwareRenderer r;
+    drawFrame(r, *scene.root);  // warm-up
+    measure(state, [&] { drawFrame(r, *scene.root); });
     state.counters["particles"] = scene.system->getParticleCount();
-    state.counters["ms_per_frame"] = perFrame * 1e3;
-    state.counters["x_fullscreen_sprite"] = perFrame / baseline;
+    engine::AutoreleasePool::drain();
 }
 BENCHMARK(BM_Particles500)->Unit(benchmark::kMillisecond);
 

@@ -38,8 +38,8 @@ struct Affine {
     }
     /// this after f: (this ∘ f)(p) = this(f(p)).
     [[nodiscard]] Affine after(const Affine& f) const {
-        return {a * f.a + c * f.b, b * f.a + d * f.b, a * f.c + c * f.d, b * f.c + d * f.d, a * f.tx + c * f.ty + tx,
-                b * f.tx + d * f.ty + ty};
+        return {a * f.a + c * f.b, b * f.a + d * f.b,        a * f.c + c * f.d,
+                b * f.c + d * f.d, a * f.tx + c * f.ty + tx, b * f.tx + d * f.ty + ty};
     }
     [[nodiscard]] std::array<double, 2> apply(double x, double y) const {
         return {a * x + c * y + tx, b * x + d * y + ty};
@@ -101,8 +101,7 @@ struct Bounds {
 };
 
 Bounds transformedBounds(const Affine& t, double x0, double y0, double x1, double y1) {
-    const std::array<std::array<double, 2>, 4> p = {t.apply(x0, y0), t.apply(x1, y0), t.apply(x0, y1),
-                                                    t.apply(x1, y1)};
+    const std::array<std::array<double, 2>, 4> p = {t.apply(x0, y0), t.apply(x1, y0), t.apply(x0, y1), t.apply(x1, y1)};
     Bounds b{p[0][0], p[0][1], p[0][0], p[0][1]};
     for (const auto& q : p) {
         b.minX = std::min(b.minX, q[0]);
@@ -142,7 +141,9 @@ void setTransform(pixman_image_t* image, const Affine& s) {
 }
 
 pixman_color_t pixmanColor(std::uint32_t premultipliedArgb) {
-    const auto ch = [&](int shift) { return static_cast<std::uint16_t>(((premultipliedArgb >> shift) & 0xffu) * 257u); };
+    const auto ch = [&](int shift) {
+        return static_cast<std::uint16_t>(((premultipliedArgb >> shift) & 0xffu) * 257u);
+    };
     return {ch(16), ch(8), ch(0), ch(24)};
 }
 
@@ -177,6 +178,102 @@ bool triangleMapping(const TexturedVertex* v, Affine& out) {
     const Affine u{ux1, uy1, ux2, uy2, v[0].uv.x, v[0].uv.y};  // unit triangle -> texture
     out = u.after(p.inverted());
     return true;
+}
+
+// Two colour channels at once in one 32-bit word (0x00AA00GG style lanes).
+constexpr std::uint32_t kLaneMask = 0x00ff00ffu;
+
+/// a + (b - a) * f / 256 on both lanes; f in 0..256.
+inline std::uint32_t lerpLanes(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    return ((a * (256u - f) + b * f) >> 8) & kLaneMask;
+}
+
+/// Bilinear blend of four premultiplied pixels; fx, fy in 0..256.
+inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
+                              std::uint32_t fx, std::uint32_t fy) {
+    const std::uint32_t rb =
+        lerpLanes(lerpLanes(p00 & kLaneMask, p10 & kLaneMask, fx), lerpLanes(p01 & kLaneMask, p11 & kLaneMask, fx), fy);
+    const std::uint32_t ag = lerpLanes(lerpLanes((p00 >> 8) & kLaneMask, (p10 >> 8) & kLaneMask, fx),
+                                       lerpLanes((p01 >> 8) & kLaneMask, (p11 >> 8) & kLaneMask, fx), fy);
+    return rb | (ag << 8);
+}
+
+/// Both lanes times m / 255 (m in 0..255), rounded.
+inline std::uint32_t scaleLanes(std::uint32_t lanes, std::uint32_t m) {
+    std::uint32_t t = lanes * m + 0x00800080u;
+    return ((t + ((t >> 8) & kLaneMask)) >> 8) & kLaneMask;
+}
+
+inline std::uint32_t scalePixel(std::uint32_t p, std::uint32_t m) {
+    return scaleLanes(p & kLaneMask, m) | (scaleLanes((p >> 8) & kLaneMask, m) << 8);
+}
+
+inline std::uint32_t addSaturate(std::uint32_t s, std::uint32_t d) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t c = ((s >> shift) & 0xffu) + ((d >> shift) & 0xffu);
+        out |= std::min(c, 255u) << shift;
+    }
+    return out;
+}
+
+/// Pixman has no fast path for turned, bilinear-filtered sources, and turned
+/// sprites (tools, particles) are common, so they get this span loop: the
+/// source is sampled like pixman's bilinear filter with transparent texels
+/// outside it (soft edges), then composited OVER or ADD with an opacity.
+void compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, std::uint32_t* dst, int dstStridePx,
+                     const Box& box, const Affine& s, std::uint8_t opacity, bool additive) {
+    constexpr double kFixedOne = 65536.0;
+    const auto fetch = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
+        return (std::uint64_t(x) < std::uint64_t(srcW) && std::uint64_t(y) < std::uint64_t(srcH))
+                   ? src[y * srcStridePx + x]
+                   : 0u;
+    };
+    // Where along a row the sample is near enough to the source to matter.
+    const auto span = [](double at0, double step, double limit, double& lo, double& hi) {
+        // at0 + step * t in (-1, limit + 1), t = pixel centre offset from box.x0 + 0.5.
+        if (std::abs(step) < 1e-12) {
+            if (at0 <= -1.0 || at0 >= limit + 1.0) hi = lo - 1;  // nothing on this row
+            return;
+        }
+        double a = (-1.0 - at0) / step, b = (limit + 1.0 - at0) / step;
+        if (a > b) std::swap(a, b);
+        lo = std::max(lo, a);
+        hi = std::min(hi, b);
+    };
+    const std::uint32_t opacity32 = opacity;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const double cy = y + 0.5;
+        const double u0 = s.a * (box.x0 + 0.5) + s.c * cy + s.tx;  // texel space, centre-based
+        const double v0 = s.b * (box.x0 + 0.5) + s.d * cy + s.ty;
+        double lo = 0, hi = box.width() - 1;
+        span(u0, s.a, srcW, lo, hi);
+        span(v0, s.b, srcH, lo, hi);
+        if (hi < lo) continue;
+        const int first = std::max(0, static_cast<int>(std::floor(lo)));
+        const int last = std::min(box.width() - 1, static_cast<int>(std::ceil(hi)));
+        // 16.16 fixed point of the sample minus half a texel, so floor() names the top-left texel.
+        std::int64_t uf = std::llround((u0 + s.a * first - 0.5) * kFixedOne);
+        std::int64_t vf = std::llround((v0 + s.b * first - 0.5) * kFixedOne);
+        const std::int64_t du = std::llround(s.a * kFixedOne), dv = std::llround(s.b * kFixedOne);
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
+        for (int x = first; x <= last; ++x, uf += du, vf += dv) {
+            const std::int64_t tx = uf >> 16, ty = vf >> 16;
+            const auto fx = static_cast<std::uint32_t>((uf >> 8) & 0xff),
+                       fy = static_cast<std::uint32_t>((vf >> 8) & 0xff);
+            std::uint32_t p =
+                bilinear(fetch(tx, ty), fetch(tx + 1, ty), fetch(tx, ty + 1), fetch(tx + 1, ty + 1), fx, fy);
+            if (opacity32 != 255u) p = scalePixel(p, opacity32);
+            if (p == 0) continue;
+            std::uint32_t& d = out[x];
+            if (additive) {
+                d = addSaturate(p, d);
+            } else {
+                const std::uint32_t inv = 255u - (p >> 24);
+                d = p + (inv ? scalePixel(d, inv) : 0u);
+            }
+        }
+    }
 }
 }  // namespace
 
@@ -266,8 +363,8 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     if (aligned) {
         const Bounds subBounds = transformedBounds(subToTarget, 0, 0, subW, subH);
         box = centreBox(std::max(quadBounds.minX, subBounds.minX), std::max(quadBounds.minY, subBounds.minY),
-                        std::min(quadBounds.maxX, subBounds.maxX), std::min(quadBounds.maxY, subBounds.maxY),
-                        dst.width, dst.height);
+                        std::min(quadBounds.maxX, subBounds.maxX), std::min(quadBounds.maxY, subBounds.maxY), dst.width,
+                        dst.height);
     } else {
         box = coverBox(quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY, dst.width, dst.height);
     }
@@ -300,6 +397,12 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         bits = pixman_image_get_data(tinted) + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         strideBytes = pixman_image_get_stride(tinted);
     }
+    if (!aligned && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)) {
+        compositeTurned(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
+                        pixman_image_get_stride(dst.image) / 4, box, targetToSub, q.opacity, op == PIXMAN_OP_ADD);
+        ++m_drawCount;
+        return;
+    }
     ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));
     if (!src) return;
     ImageRef mask(opacityMask(q.opacity));
@@ -323,8 +426,8 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     ++m_drawCount;
 }
 
-void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices,
-                                     Color3B color, std::uint8_t opacity, BlendFunc blend) {
+void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices, Color3B color,
+                                     std::uint8_t opacity, BlendFunc blend) {
     const Target dst = current();
     if (!dst.image || !texture.pixmanImage() || vertices.size() < 3) return;
     const pixman_op_t op = operatorFor(blend);
@@ -402,8 +505,8 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
         const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
         const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
         if (box.empty()) return;
-        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0,
-                                 box.width(), box.height());
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
+                                 box.height());
     } else {
         const auto p00 = t.apply(0, 0), p10 = t.apply(size.width, 0);
         const auto p01 = t.apply(0, size.height), p11 = t.apply(size.width, size.height);
@@ -423,8 +526,10 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
     if (t.axisAligned()) {
         // Four one-pixel bands just inside the rectangle's pixels.
         const Bounds b = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
-        Box box{clampInt(std::floor(b.minX + 0.5), -1, dst.width + 1), clampInt(std::floor(b.minY + 0.5), -1, dst.height + 1),
-                clampInt(std::floor(b.maxX + 0.5), -1, dst.width + 1), clampInt(std::floor(b.maxY + 0.5), -1, dst.height + 1)};
+        Box box{clampInt(std::floor(b.minX + 0.5), -1, dst.width + 1),
+                clampInt(std::floor(b.minY + 0.5), -1, dst.height + 1),
+                clampInt(std::floor(b.maxX + 0.5), -1, dst.width + 1),
+                clampInt(std::floor(b.maxY + 0.5), -1, dst.height + 1)};
         box.x1 = std::max(box.x1, box.x0 + 1);
         box.y1 = std::max(box.y1, box.y0 + 1);
         const Box frame{0, 0, dst.width, dst.height};
@@ -440,8 +545,9 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
         }
     } else {
         // A turned outline: each side as a thin quad one pixel wide.
-        const std::array<std::array<double, 2>, 4> p = {t.apply(rect.minX(), rect.minY()), t.apply(rect.maxX(), rect.minY()),
-                                                        t.apply(rect.maxX(), rect.maxY()), t.apply(rect.minX(), rect.maxY())};
+        const std::array<std::array<double, 2>, 4> p = {
+            t.apply(rect.minX(), rect.minY()), t.apply(rect.maxX(), rect.minY()), t.apply(rect.maxX(), rect.maxY()),
+            t.apply(rect.minX(), rect.maxY())};
         std::vector<pixman_triangle_t> tris;
         for (int k = 0; k < 4; ++k) {
             const auto& a = p[k];
