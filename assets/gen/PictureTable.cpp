@@ -13,6 +13,8 @@
 //     dryer air (120 x 60 turned -25 degrees, finger + (148, 122)) reach every patch,
 //     the coat and every water drop from points a finger can reach.
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Hair.h"
 #include "Pictures.h"
@@ -251,18 +253,26 @@ constexpr bool hairRowsMatchDesigns() {
     }
     return true;
 }
-static_assert(hairRowsMatchDesigns(), "a hair picture row disagrees with kHairDesigns");
 
 constexpr bool everyRowDrawn() {
     for (const PictureRow& row : kPictures)
         if (row.draw == nullptr || row.w <= 0 || row.h <= 0) return false;
     return true;
 }
-static_assert(everyRowDrawn());
 
 }  // namespace
 
-std::span<const PictureRow> pictureTable() { return kPictures; }
+// Checked when the table is first asked for rather than at compile time: comparing
+// function addresses is not a constant expression under the sanitizers.
+std::span<const PictureRow> pictureTable() {
+    static const bool consistent = [] {
+        if (!hairRowsMatchDesigns()) std::fprintf(stderr, "assetgen: a hair picture row disagrees with kHairDesigns\n");
+        if (!everyRowDrawn()) std::fprintf(stderr, "assetgen: a picture row has no drawing or no size\n");
+        return hairRowsMatchDesigns() && everyRowDrawn();
+    }();
+    if (!consistent) std::abort();
+    return kPictures;
+}
 
 bool writePicture(const PictureRow& row, const std::string& path, std::string& error) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, row.w, row.h);
