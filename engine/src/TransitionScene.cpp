@@ -1,0 +1,569 @@
+#include "engine/TransitionScene.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/Action.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Texture2D.h"
+#include "engine/TouchDispatcher.h"
+
+namespace engine {
+
+namespace {
+
+// --- constants ------------------------------------------------------------------
+
+constexpr float kPi = std::numbers::pi_v<float>;
+/// Width of the band of tiles that are fading at once, as a fraction of the sweep.
+constexpr float kTileFadeBand = 0.3f;
+/// Seed of the order in which tiles turn off: the same order every run.
+constexpr std::uint32_t kTurnOffSeed = 0x7A0171u;
+/// Angle step of the radial wipes' outline, in degrees.
+constexpr float kRadialStepDegrees = 3.f;
+/// Darkest shade laid over a flipping scene when it is edge-on (0..255).
+constexpr float kFlipShade = 140.f;
+/// The page turn's shadow, in target pixels, and the page back's wash (0..255).
+constexpr float kPageShadowPx = 28.f;
+constexpr std::uint8_t kPageBackWash = 205;
+/// Full turns of the roto-zoom for each scene.
+constexpr float kRotoZoomDegrees = 720.f;
+
+constexpr std::array<const char*, TransitionScene::kKindCount> kKindNames = {
+    "CrossFade",
+    "Fade",
+    "FadeBL",
+    "FadeDown",
+    "FadeTR",
+    "FadeUp",
+    "FlipAngular",
+    "FlipX",
+    "FlipY",
+    "JumpZoom",
+    "MoveInB",
+    "MoveInL",
+    "MoveInR",
+    "MoveInT",
+    "PageTurn",
+    "Progress",
+    "ProgressHorizontal",
+    "ProgressInOut",
+    "ProgressOutIn",
+    "ProgressRadialCCW",
+    "ProgressRadialCW",
+    "ProgressVertical",
+    "RotoZoom",
+    "ShrinkGrow",
+    "SlideInB",
+    "SlideInL",
+    "SlideInR",
+    "SlideInT",
+    "SplitCols",
+    "SplitRows",
+    "TurnOffTiles",
+    "ZoomFlipAngular",
+    "ZoomFlipX",
+    "ZoomFlipY",
+};
+
+// --- internal functions ---------------------------------------------------------
+// Compositing works in target pixels (x right, y down); the grabbed scene
+// textures have exactly the target's size, so a texture pixel and a target
+// pixel are the same point until a look moves them.
+
+using AT = AffineTransform;
+
+AT rotation(float degrees) {
+    const float r = degrees * kPi / 180.f;
+    const float c = std::cos(r), s = std::sin(r);
+    // With y down this turns clockwise on screen for positive degrees.
+    return {c, s, -s, c, 0.f, 0.f};
+}
+
+/// `m` applied about the pixel point `c`.
+AT about(Vec2 c, const AT& m) { return AT::translation(c.x, c.y).after(m).after(AT::translation(-c.x, -c.y)); }
+
+float easeOut(float p) { return 1.f - (1.f - p) * (1.f - p); }
+float easeIn(float p) { return p * p; }
+
+struct Canvas {
+    Renderer& renderer;
+    float w;
+    float h;
+
+    [[nodiscard]] Vec2 centre() const { return {w * 0.5f, h * 0.5f}; }
+
+    /// The part `src` (pixels, top-left origin) of a grabbed texture, moved by `e`.
+    void part(const Texture2D* tex, Rect src, const AT& e, std::uint8_t opacity = 255) const {
+        if (!tex || src.size.width <= 0.f || src.size.height <= 0.f || opacity == 0) return;
+        QuadCommand q;
+        q.texture = tex;
+        q.source = src;
+        q.size = src.size;
+        q.toTarget = e.after(AT{1.f, 0.f, 0.f, -1.f, src.origin.x, src.origin.y + src.size.height});
+        q.opacity = opacity;
+        renderer.drawQuad(q);
+    }
+    void whole(const Texture2D* tex, const AT& e = AT::identity(), std::uint8_t opacity = 255) const {
+        part(tex, Rect(0.f, 0.f, w, h), e, opacity);
+    }
+    void fill(Rect r, const AT& e, Color4B color) const {
+        if (r.size.width <= 0.f || r.size.height <= 0.f || color.a == 0) return;
+        renderer.fillRect(r.size, e.after(AT{1.f, 0.f, 0.f, -1.f, r.origin.x, r.origin.y + r.size.height}), color);
+    }
+};
+
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 255.f) + 0.5f); }
+
+/// How much of a tile is left (1 whole, 0 gone) when the sweep that started
+/// at distance 0 is at `p`; `d` is the tile's distance from the start, 0..1.
+float tileLeft(float d, float p) {
+    return std::clamp((d + kTileFadeBand - p * (1.f + kTileFadeBand)) / kTileFadeBand, 0.f, 1.f);
+}
+
+/// A permutation of 0..n-1 from a small fixed-seed generator (a shuffle of
+/// our own, so the order does not depend on the standard library).
+std::vector<int> tileOrder(int n) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::uint32_t state = kTurnOffSeed;
+    for (int i = n - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        const int j = static_cast<int>((state >> 8) % static_cast<std::uint32_t>(i + 1));
+        std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+    }
+    return order;
+}
+
+/// The point where the ray from the canvas centre at `angle` degrees from
+/// straight up (clockwise, or counter-clockwise when `ccw`) leaves the canvas.
+Vec2 rimPoint(const Canvas& cv, float angle, bool ccw) {
+    const float r = angle * kPi / 180.f;
+    Vec2 d{std::sin(r), -std::cos(r)};
+    if (ccw) d.x = -d.x;
+    const float hx = cv.w * 0.5f, hy = cv.h * 0.5f;
+    float t = 1e9f;
+    if (std::abs(d.x) > 1e-6f) t = std::min(t, hx / std::abs(d.x));
+    if (std::abs(d.y) > 1e-6f) t = std::min(t, hy / std::abs(d.y));
+    return cv.centre() + d * t;
+}
+
+/// The incoming scene shown over `sweep` degrees from straight up.
+void radialWipe(const Canvas& cv, const Texture2D* tex, float sweep, bool ccw) {
+    if (!tex || sweep <= 0.f) return;
+    std::vector<float> angles;
+    for (float a = 0.f; a < sweep; a += kRadialStepDegrees) angles.push_back(a);
+    // The canvas corners belong on the outline, or the fan cuts them off.
+    const Vec2 c = cv.centre();
+    for (Vec2 corner : {Vec2(cv.w, 0.f), Vec2(cv.w, cv.h), Vec2(0.f, cv.h), Vec2(0.f, 0.f)}) {
+        const float dx = ccw ? c.x - corner.x : corner.x - c.x;
+        float a = std::atan2(dx, c.y - corner.y) * 180.f / kPi;
+        if (a < 0.f) a += 360.f;
+        if (a < sweep) angles.push_back(a);
+    }
+    angles.push_back(std::min(sweep, 360.f));
+    std::sort(angles.begin(), angles.end());
+    std::vector<TexturedVertex> tris;
+    tris.reserve(angles.size() * 3);
+    for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
+        if (angles[i + 1] - angles[i] < 1e-4f) continue;
+        const Vec2 a = rimPoint(cv, angles[i], ccw), b = rimPoint(cv, angles[i + 1], ccw);
+        tris.push_back({c, c});
+        tris.push_back({a, a});
+        tris.push_back({b, b});
+    }
+    if (!tris.empty()) cv.renderer.drawTriangles(*tex, tris, Color3B::white(), 255, BlendFunc::normal());
+}
+
+/// A scene turned edge-on by `k` (1 flat, 0 edge-on) about the flip's axis,
+/// zoomed by `zoom`, and shaded as it turns away.
+void flipped(const Canvas& cv, const Texture2D* tex, TransitionKind kind, float k, float zoom) {
+    if (!tex || k <= 1e-3f) return;
+    AT squeeze;
+    switch (kind) {
+        case TransitionKind::FlipX:
+        case TransitionKind::ZoomFlipX:
+            squeeze = AT::scaling(k, 1.f);
+            break;
+        case TransitionKind::FlipY:
+        case TransitionKind::ZoomFlipY:
+            squeeze = AT::scaling(1.f, k);
+            break;
+        default:
+            squeeze = rotation(45.f).after(AT::scaling(k, 1.f)).after(rotation(-45.f));
+            break;
+    }
+    const AT e = about(cv.centre(), AT::scaling(zoom, zoom).after(squeeze));
+    cv.whole(tex, e);
+    cv.fill(Rect(0.f, 0.f, cv.w, cv.h), e, Color4B{0, 0, 0, toByte((1.f - k) * kFlipShade)});
+}
+
+}  // namespace
+
+// --- public functions ---------------------------------------------------------------
+
+bool TransitionScene::kindFromInt(int value, TransitionKind& kind) {
+    if (value < 0 || value >= kKindCount) return false;
+    kind = static_cast<TransitionKind>(value);
+    return true;
+}
+
+const char* TransitionScene::kindName(TransitionKind kind) {
+    const int v = static_cast<int>(kind);
+    return (v >= 0 && v < kKindCount) ? kKindNames[static_cast<std::size_t>(v)] : "?";
+}
+
+TransitionScene* TransitionScene::create(TransitionKind kind, float duration, Scene* incoming) {
+    auto* t = new TransitionScene();
+    if (!t->initWith(kind, duration, incoming)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+bool TransitionScene::initWith(TransitionKind kind, float duration, Scene* incoming) {
+    const int v = static_cast<int>(kind);
+    if (v < 0 || v >= kKindCount) {
+        log("TransitionScene: unknown kind %d", v);
+        return false;
+    }
+    if (!incoming) {
+        log("TransitionScene: no incoming scene");
+        return false;
+    }
+    if (!Scene::init()) return false;
+    m_kind = kind;
+    m_duration = (std::isfinite(duration) && duration > 0.f) ? duration : 0.f;
+    m_incoming = incoming;
+    m_incoming->retain();
+    m_outgoing = Director::instance().getRunningScene();
+    if (m_outgoing == incoming) m_outgoing = nullptr;  // never draw one scene as both
+    if (m_outgoing) m_outgoing->retain();
+    return true;
+}
+
+TransitionScene::~TransitionScene() {
+    if (m_incoming) m_incoming->release();
+    if (m_outgoing) m_outgoing->release();
+    if (m_inTexture) m_inTexture->release();
+    if (m_outTexture) m_outTexture->release();
+}
+
+float TransitionScene::getProgress() const {
+    if (m_duration <= 0.f) return 1.f;
+    return static_cast<float>(std::clamp(m_elapsed / m_duration, 0.0, 1.0));
+}
+
+void TransitionScene::onEnter() {
+    Scene::onEnter();
+    TouchDispatcher& touches = Director::instance().touchDispatcher();
+    if (!m_blockingTouches) {
+        m_dispatchWasOn = touches.isDispatchEvents();
+        m_blockingTouches = true;
+    }
+    touches.setDispatchEvents(false);
+    scheduleUpdate();
+}
+
+void TransitionScene::onExit() {
+    if (m_blockingTouches) {
+        Director::instance().touchDispatcher().setDispatchEvents(m_dispatchWasOn);
+        m_blockingTouches = false;
+    }
+    Scene::onExit();
+}
+
+void TransitionScene::cleanup() {
+    Scene::cleanup();
+    // Replaced before its end: the incoming scene never entered, but its
+    // set-up may have started actions and timers that hold on to its nodes.
+    if (!m_finished && m_incoming) m_incoming->cleanup();
+}
+
+void TransitionScene::update(float dt) {
+    if (m_finished) return;
+    m_elapsed += dt;
+    if (m_elapsed + kTimeEpsilon >= m_duration) finish();
+}
+
+void TransitionScene::finish() {
+    m_finished = true;
+    Director& director = Director::instance();
+    if (director.getRunningScene() != this) return;
+    // The ordinary replace: the incoming scene takes the view factor, enters
+    // next, and this transition leaves and lets go of both scenes.
+    director.replaceScene(m_incoming);
+}
+
+bool TransitionScene::grab(Renderer& renderer, Scene* scene, Texture2D*& texture, const AffineTransform& transform,
+                           int w, int h) {
+    if (!scene) return false;
+    if (!texture || texture->pixelsWide() != w || texture->pixelsHigh() != h) {
+        if (texture) texture->release();
+        texture = Texture2D::createEmpty(w, h);
+        if (!texture) {
+            logOnce("TransitionScene:grab", "TransitionScene: no " + std::to_string(w) + "x" + std::to_string(h) +
+                                                " texture for a scene; drawing nothing");
+            return false;
+        }
+        texture->retain();
+    }
+    // Scenes draw over opaque black, as they would into the frame.
+    std::uint32_t* px = texture->mutableData();
+    std::fill(px, px + static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFF000000u);
+    renderer.pushTarget(*texture);
+    scene->visit(renderer, transform);
+    renderer.popTarget();
+    return true;
+}
+
+void TransitionScene::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+    if (!m_visible) return;
+    if (dynamic_cast<NullRenderer*>(&renderer)) return;  // nothing would come of it
+    const Size target = renderer.targetSize();
+    const int w = static_cast<int>(target.width), h = static_cast<int>(target.height);
+    if (w <= 0 || h <= 0) return;
+    const AffineTransform t = parentTransform.after(nodeToParentTransform());
+    if (!grab(renderer, m_outgoing, m_outTexture, t, w, h) && m_outTexture) {
+        m_outTexture->release();
+        m_outTexture = nullptr;
+    }
+    if (!grab(renderer, m_incoming, m_inTexture, t, w, h) && m_inTexture) {
+        m_inTexture->release();
+        m_inTexture = nullptr;
+    }
+    composite(renderer, getProgress(), w, h);
+}
+
+void TransitionScene::composite(Renderer& renderer, float p, int wPx, int hPx) {
+    const Canvas cv{renderer, static_cast<float>(wPx), static_cast<float>(hPx)};
+    const Texture2D* out = m_outgoing ? m_outTexture : nullptr;
+    const Texture2D* in = m_inTexture;
+    const float w = cv.w, h = cv.h;
+    const Vec2 c = cv.centre();
+    const Rect all(0.f, 0.f, w, h);
+
+    switch (m_kind) {
+        case TransitionKind::CrossFade:
+            cv.whole(out);
+            cv.whole(in, AT::identity(), toByte(p * 255.f));
+            break;
+
+        case TransitionKind::Fade: {
+            // Out to the colour in the first half, in from it in the second.
+            const bool first = p < 0.5f;
+            cv.whole(first ? out : in);
+            const float a = first ? p * 2.f : (1.f - p) * 2.f;
+            cv.fill(all, AT::identity(), Color4B{m_fadeColor.r, m_fadeColor.g, m_fadeColor.b, toByte(a * 255.f)});
+            break;
+        }
+
+        case TransitionKind::FadeBL:
+        case TransitionKind::FadeDown:
+        case TransitionKind::FadeTR:
+        case TransitionKind::FadeUp: {
+            cv.whole(in);
+            const float tw = w / kTileColumns, th = h / kTileRows;
+            for (int row = 0; row < kTileRows; ++row) {
+                for (int col = 0; col < kTileColumns; ++col) {
+                    const float fx = float(col) / float(kTileColumns - 1);  // 0 left .. 1 right
+                    const float fy = float(row) / float(kTileRows - 1);     // 0 top .. 1 bottom
+                    float d = 0.f;                                          // distance from where the sweep starts
+                    switch (m_kind) {
+                        case TransitionKind::FadeTR:
+                            d = (fx + (1.f - fy)) * 0.5f;
+                            break;  // from bottom-left
+                        case TransitionKind::FadeBL:
+                            d = ((1.f - fx) + fy) * 0.5f;
+                            break;  // from top-right
+                        case TransitionKind::FadeUp:
+                            d = 1.f - fy;
+                            break;  // from the bottom
+                        default:
+                            d = fy;
+                            break;  // from the top
+                    }
+                    const float left = tileLeft(d, p);
+                    if (left <= 0.f) continue;
+                    const Rect tile(col * tw, row * th, tw, th);
+                    cv.part(out, tile, about({tile.midX(), tile.midY()}, AT::scaling(left, left)),
+                            toByte(left * 255.f));
+                }
+            }
+            break;
+        }
+
+        case TransitionKind::FlipAngular:
+        case TransitionKind::FlipX:
+        case TransitionKind::FlipY:
+        case TransitionKind::ZoomFlipAngular:
+        case TransitionKind::ZoomFlipX:
+        case TransitionKind::ZoomFlipY: {
+            const bool zooms = m_kind == TransitionKind::ZoomFlipAngular || m_kind == TransitionKind::ZoomFlipX ||
+                               m_kind == TransitionKind::ZoomFlipY;
+            const float zoom = zooms ? 1.f - 0.5f * std::sin(p * kPi) : 1.f;
+            const float k = std::abs(std::cos(p * kPi));
+            flipped(cv, p < 0.5f ? out : in, m_kind, k, zoom);
+            break;
+        }
+
+        case TransitionKind::JumpZoom: {
+            // Out: shrink, then jump away to the left; in: jump in from the
+            // right, then grow.
+            const float jumpHeight = h * 0.25f;
+            if (p < 0.5f) {
+                const float u = p * 2.f;
+                const float s = u < 1.f / 3.f ? 1.f - 1.5f * u : 0.5f;
+                const float v = u < 1.f / 3.f ? 0.f : (u - 1.f / 3.f) * 1.5f;
+                const AT e =
+                    AT::translation(-w * v, -jumpHeight * std::sin(v * kPi)).after(about(c, AT::scaling(s, s)));
+                cv.whole(out, e);
+            } else {
+                const float u = (p - 0.5f) * 2.f;
+                const float v = u < 2.f / 3.f ? u * 1.5f : 1.f;
+                const float s = u < 2.f / 3.f ? 0.5f : 0.5f + 1.5f * (u - 2.f / 3.f);
+                const AT e =
+                    AT::translation(w * (1.f - v), -jumpHeight * std::sin(v * kPi)).after(about(c, AT::scaling(s, s)));
+                cv.whole(in, e);
+            }
+            break;
+        }
+
+        case TransitionKind::MoveInB:
+        case TransitionKind::MoveInL:
+        case TransitionKind::MoveInR:
+        case TransitionKind::MoveInT:
+        case TransitionKind::SlideInB:
+        case TransitionKind::SlideInL:
+        case TransitionKind::SlideInR:
+        case TransitionKind::SlideInT: {
+            // Where the incoming scene starts, in pixels (y down).
+            Vec2 from;
+            switch (m_kind) {
+                case TransitionKind::MoveInB:
+                case TransitionKind::SlideInB:
+                    from = {0.f, h};
+                    break;
+                case TransitionKind::MoveInL:
+                case TransitionKind::SlideInL:
+                    from = {-w, 0.f};
+                    break;
+                case TransitionKind::MoveInR:
+                case TransitionKind::SlideInR:
+                    from = {w, 0.f};
+                    break;
+                default:
+                    from = {0.f, -h};
+                    break;
+            }
+            const bool pushes = m_kind >= TransitionKind::SlideInB && m_kind <= TransitionKind::SlideInT;
+            const float e = pushes ? p : easeOut(p);
+            const Vec2 inAt = from * (1.f - e);
+            cv.whole(out, pushes ? AT::translation(inAt.x - from.x, inAt.y - from.y) : AT::identity());
+            cv.whole(in, AT::translation(inAt.x, inAt.y));
+            break;
+        }
+
+        case TransitionKind::PageTurn: {
+            // The right edge of the old page is lifted and laid over to the
+            // left: the fold runs from the right edge to the left one, the
+            // flap (the page's back) covers as much to its left as has been
+            // turned, and the new page shows to its right.
+            cv.whole(in);
+            const float fold = w * (1.f - p);
+            const float turned = w - fold;
+            for (int i = 0; i < 4; ++i) {  // the flap's shadow on the new page
+                const float sw = std::min(kPageShadowPx, turned) * float(4 - i) / 4.f;
+                cv.fill(Rect(fold, 0.f, sw, h), AT::identity(), Color4B{0, 0, 0, 30});
+            }
+            cv.part(out, Rect(0.f, 0.f, std::max(0.f, fold - turned), h), AT::identity());
+            const AT mirror{-1.f, 0.f, 0.f, 1.f, 2.f * fold, 0.f};
+            cv.part(out, Rect(fold, 0.f, turned, h), mirror);
+            cv.fill(Rect(fold - turned, 0.f, turned, h), AT::identity(), Color4B{245, 242, 235, kPageBackWash});
+            break;
+        }
+
+        case TransitionKind::Progress:  // grows out of the bottom-left corner
+            cv.whole(out);
+            cv.part(in, Rect(0.f, h * (1.f - p), w * p, h * p), AT::identity());
+            break;
+        case TransitionKind::ProgressHorizontal:  // left to right
+            cv.whole(out);
+            cv.part(in, Rect(0.f, 0.f, w * p, h), AT::identity());
+            break;
+        case TransitionKind::ProgressVertical:  // bottom to top
+            cv.whole(out);
+            cv.part(in, Rect(0.f, h * (1.f - p), w, h * p), AT::identity());
+            break;
+        case TransitionKind::ProgressInOut:  // from the centre outwards
+            cv.whole(out);
+            cv.part(in, Rect(c.x * (1.f - p), c.y * (1.f - p), w * p, h * p), AT::identity());
+            break;
+        case TransitionKind::ProgressOutIn:  // from the edges inwards
+            cv.whole(in);
+            cv.part(out, Rect(c.x * p, c.y * p, w * (1.f - p), h * (1.f - p)), AT::identity());
+            break;
+        case TransitionKind::ProgressRadialCCW:
+        case TransitionKind::ProgressRadialCW:
+            cv.whole(out);
+            radialWipe(cv, in, p * 360.f, m_kind == TransitionKind::ProgressRadialCCW);
+            break;
+
+        case TransitionKind::RotoZoom: {
+            // Out spins away into the centre; in spins back out of it.
+            const bool first = p < 0.5f;
+            const float q = first ? p * 2.f : (1.f - p) * 2.f;
+            const float s = 1.f - q;
+            if (s > 1e-3f)
+                cv.whole(first ? out : in, about(c, rotation(kRotoZoomDegrees * q).after(AT::scaling(s, s))));
+            break;
+        }
+
+        case TransitionKind::ShrinkGrow: {
+            const float e = easeOut(p);
+            if (1.f - e > 1e-3f) cv.whole(out, about({w / 3.f, c.y}, AT::scaling(1.f - e, 1.f - e)));
+            if (e > 1e-3f) cv.whole(in, about({w * 2.f / 3.f, c.y}, AT::scaling(e, e)));
+            break;
+        }
+
+        case TransitionKind::SplitCols:
+        case TransitionKind::SplitRows: {
+            cv.whole(in);
+            const float e = easeIn(p);
+            const bool cols = m_kind == TransitionKind::SplitCols;
+            for (int i = 0; i < kSplitStrips; ++i) {
+                const float sign = (i % 2 == 0) ? -1.f : 1.f;  // alternate strips go opposite ways
+                if (cols) {
+                    const Rect strip(w * i / kSplitStrips, 0.f, w / kSplitStrips, h);
+                    cv.part(out, strip, AT::translation(0.f, sign * e * h));
+                } else {
+                    const Rect strip(0.f, h * i / kSplitStrips, w, h / kSplitStrips);
+                    cv.part(out, strip, AT::translation(sign * e * w, 0.f));
+                }
+            }
+            break;
+        }
+
+        case TransitionKind::TurnOffTiles: {
+            cv.whole(in);
+            static const std::vector<int> order = tileOrder(kTileColumns * kTileRows);
+            const int off = static_cast<int>(p * static_cast<float>(order.size()));
+            const float tw = w / kTileColumns, th = h / kTileRows;
+            for (std::size_t i = static_cast<std::size_t>(std::max(off, 0)); i < order.size(); ++i) {
+                const int tile = order[i];
+                cv.part(out, Rect((tile % kTileColumns) * tw, (tile / kTileColumns) * th, tw, th), AT::identity());
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace engine
