@@ -154,4 +154,12 @@ std::string GameTest::runningLayerName() const {
     return scene->getChildren().front()->typeName();
 }
 
+engine::Scene* GameTest::runInBareScene(engine::Node* node) {
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(node);
+    director().replaceScene(scene);
+    frames(1);
+    return scene;
+}
+
 }  // namespace gametest

@@ -51,6 +51,10 @@ protected:
     void tap(float gx, float gy, int id = 0);
     [[nodiscard]] bool logged(const std::string& needle) const;
     [[nodiscard]] std::string runningLayerName() const;
+    /// Replaces the running scene by a bare scene holding only `node` and
+    /// runs one frame, so `node` is running with no scene layer taking touches.
+    /// Needs boot() first.
+    engine::Scene* runInBareScene(engine::Node* node);
 
     RecordingHost host;
     std::vector<std::string> logs;
