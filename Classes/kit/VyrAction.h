@@ -1,0 +1,10 @@
+#pragma once
+// VyrAction: an empty action (happens at once and changes nothing), a
+// placeholder where a sequence needs a step.
+
+#include "engine/Action.h"
+
+class VyrAction {
+public:
+    static engine::FiniteTimeAction* create();
+};

@@ -1,0 +1,9 @@
+#pragma once
+// VyrActionInterval: an empty timed action, d seconds that change nothing.
+
+#include "engine/Action.h"
+
+class VyrActionInterval {
+public:
+    static engine::ActionInterval* applyActionInterval(float d);
+};

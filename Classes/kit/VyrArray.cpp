@@ -1,0 +1,22 @@
+#include "kit/VyrArray.h"
+
+#include "engine/Log.h"
+
+VyrArray* VyrArray::create() {
+    auto* array = new VyrArray();
+    array->autorelease();
+    return array;
+}
+
+VyrArray* VyrArray::fromList(engine::Ref* first, const std::vector<engine::Ref*>& rest) {
+    if (!first) return nullptr;
+    VyrArray* array = create();
+    for (engine::Ref* object : vyr_detail::firstThenUntilNull(first, rest)) array->addObject(object);
+    return array;
+}
+
+engine::Ref* VyrArray::fetchObject(unsigned int index) const {
+    // The engine array checks the range itself: it logs the assertion and
+    // gives nullptr rather than reading past the end.
+    return objectAtIndex(index);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Delay factory: waits d seconds (pads sequences).
+
+#include "engine/Actions.h"
+
+class VyrDelayTime {
+public:
+    static engine::DelayTime* applyDelayTime(float d);
+};

@@ -1,0 +1,5 @@
+#include "kit/VyrEaseBounceIn.h"
+
+engine::EaseBounceIn* VyrEaseBounceIn::applyEaseBounceIn(engine::ActionInterval* action) {
+    return engine::EaseBounceIn::create(action);
+}

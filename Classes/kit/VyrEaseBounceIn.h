@@ -1,0 +1,10 @@
+#pragma once
+// Bounce easing (BounceIn) around an interval action.
+
+#include "engine/Easing.h"
+
+class VyrEaseBounceIn {
+public:
+    /// nullptr (logged) when `action` is null.
+    static engine::EaseBounceIn* applyEaseBounceIn(engine::ActionInterval* action);
+};

@@ -1,0 +1,10 @@
+#pragma once
+// Bounce easing (BounceInOut) around an interval action.
+
+#include "engine/Easing.h"
+
+class VyrEaseBounceInOut {
+public:
+    /// nullptr (logged) when `action` is null.
+    static engine::EaseBounceInOut* applyEaseBounceInOut(engine::ActionInterval* action);
+};

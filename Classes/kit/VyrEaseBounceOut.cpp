@@ -1,0 +1,5 @@
+#include "kit/VyrEaseBounceOut.h"
+
+engine::EaseBounceOut* VyrEaseBounceOut::applyEaseBounceOut(engine::ActionInterval* action) {
+    return engine::EaseBounceOut::create(action);
+}

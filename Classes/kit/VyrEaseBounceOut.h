@@ -1,0 +1,10 @@
+#pragma once
+// Bounce easing (BounceOut) around an interval action.
+
+#include "engine/Easing.h"
+
+class VyrEaseBounceOut {
+public:
+    /// nullptr (logged) when `action` is null.
+    static engine::EaseBounceOut* applyEaseBounceOut(engine::ActionInterval* action);
+};

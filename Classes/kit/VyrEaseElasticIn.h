@@ -1,0 +1,12 @@
+#pragma once
+// Elastic easing (ElasticIn) around an interval action; period as a fraction of
+// the duration (default 0.3).
+
+#include "engine/Easing.h"
+
+class VyrEaseElasticIn {
+public:
+    /// nullptr (logged) when `action` is null.
+    static engine::EaseElasticIn* applyEaseElasticIn(engine::ActionInterval* action);
+    static engine::EaseElasticIn* applyEaseElasticIn(engine::ActionInterval* action, float period);
+};

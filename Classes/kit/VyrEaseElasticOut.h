@@ -1,0 +1,12 @@
+#pragma once
+// Elastic easing (ElasticOut) around an interval action; period as a fraction of
+// the duration (default 0.3).
+
+#include "engine/Easing.h"
+
+class VyrEaseElasticOut {
+public:
+    /// nullptr (logged) when `action` is null.
+    static engine::EaseElasticOut* applyEaseElasticOut(engine::ActionInterval* action);
+    static engine::EaseElasticOut* applyEaseElasticOut(engine::ActionInterval* action, float period);
+};

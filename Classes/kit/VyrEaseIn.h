@@ -1,0 +1,10 @@
+#pragma once
+// Rate easing (In, t to the power `rate`) around an interval action.
+
+#include "engine/Easing.h"
+
+class VyrEaseIn {
+public:
+    /// nullptr (logged) when `action` is null.
+    static engine::EaseIn* applyEaseIn(engine::ActionInterval* action, float rate);
+};

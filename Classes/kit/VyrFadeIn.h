@@ -1,0 +1,9 @@
+#pragma once
+// Fade-in factory: opacity 0 -> 255 over d seconds.
+
+#include "engine/Actions.h"
+
+class VyrFadeIn {
+public:
+    static engine::FadeIn* applyFadeIn(float d);
+};

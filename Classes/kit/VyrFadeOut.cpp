@@ -1,0 +1,3 @@
+#include "kit/VyrFadeOut.h"
+
+engine::FadeOut* VyrFadeOut::applyFadeOut(float d) { return engine::FadeOut::create(d); }

@@ -1,0 +1,9 @@
+#pragma once
+// Fade-out factory: opacity 255 -> 0 over d seconds.
+
+#include "engine/Actions.h"
+
+class VyrFadeOut {
+public:
+    static engine::FadeOut* applyFadeOut(float d);
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Fade-to factory: over d seconds to an opacity 0..255.
+
+#include "engine/Actions.h"
+
+class VyrFadeTo {
+public:
+    static engine::FadeTo* applyFade(float d, float opacity);
+};

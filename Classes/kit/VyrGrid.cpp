@@ -1,0 +1,9 @@
+#include "kit/VyrGrid.h"
+
+#include "engine/Director.h"
+
+float fx() { return engine::Director::instance().getWinSize().width / kGridWidth; }
+
+float fy() { return engine::Director::instance().getWinSize().height * kGridHeightInverse; }
+
+float gridScale() { return (fx() + fy()) * 0.5f; }

@@ -1,0 +1,3 @@
+#include "kit/VyrHide.h"
+
+engine::Hide* VyrHide::create() { return engine::Hide::create(); }

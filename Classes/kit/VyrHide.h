@@ -1,0 +1,9 @@
+#pragma once
+// Hide factory: makes the node invisible when it happens.
+
+#include "engine/Actions.h"
+
+class VyrHide {
+public:
+    static engine::Hide* create();
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Jump-by factory: over d seconds by (dx, dy) in `jumps` hops of `height` points.
+
+#include "engine/Actions.h"
+
+class VyrJumpBy {
+public:
+    static engine::JumpBy* applyJump(float d, float dx, float dy, float height, int jumps);
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Jump-to factory: over d seconds to (x, y) in `jumps` hops of `height` points.
+
+#include "engine/Actions.h"
+
+class VyrJumpTo {
+public:
+    static engine::JumpTo* applyJump(float d, float x, float y, float height, int jumps);
+};

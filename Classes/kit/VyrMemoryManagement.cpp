@@ -1,0 +1,10 @@
+#include "kit/VyrMemoryManagement.h"
+
+#include "engine/TextureCache.h"
+
+void VyrMemoryManagement::releaseAllImageCatch() { engine::TextureCache::instance().removeAllTextures(); }
+void VyrMemoryManagement::releaseUnusedImageCatch() { engine::TextureCache::instance().removeUnusedTextures(); }
+void VyrMemoryManagement::releaseImageCatchForName(const std::string& file) {
+    engine::TextureCache::instance().removeTextureForKey(file);
+}
+void VyrMemoryManagement::fetchImageCatchMemory() { engine::TextureCache::instance().dumpCachedTextureInfo(); }

@@ -1,0 +1,10 @@
+#include "kit/VyrMenuPanel.h"
+
+#include "engine/Director.h"
+#include "engine/TouchDispatcher.h"
+
+VyrMenuPanel::VyrMenuPanel() { m_touchPriority = kTouchPriority; }
+
+void VyrMenuPanel::registerWithTouchDispatcher() {
+    engine::Director::instance().touchDispatcher().addTargetedDelegate(this, m_touchPriority, false);
+}

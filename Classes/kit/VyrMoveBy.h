@@ -1,0 +1,9 @@
+#pragma once
+// Move-by factory: over d seconds by an offset (points).
+
+#include "engine/Actions.h"
+
+class VyrMoveBy {
+public:
+    static engine::MoveBy* applyMove(float d, float dx, float dy);
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Move-to factory: over d seconds to an absolute position (points, parent space).
+
+#include "engine/Actions.h"
+
+class VyrMoveTo {
+public:
+    static engine::MoveTo* applyMove(float d, float x, float y);
+};

@@ -1,0 +1,48 @@
+#pragma once
+// VyrProgressTimerMulti: a progress timer that changes its picture with the
+// percentage: each state is a picture valid for a range of percentages, and
+// setPercentage() switches to the state whose range holds the new value.
+
+#include <string>
+#include <vector>
+
+#include "engine/ProgressTimer.h"
+#include "engine/Sprite.h"
+
+class VyrProgressTimerMulti : public engine::ProgressTimer {
+public:
+    /// No state yet.
+    static constexpr int kNoState = -1;
+
+    /// A new timer without states (autoreleased).
+    static VyrProgressTimerMulti* create();
+
+    /// Adds the next state (numbered 0, 1, 2 ... in order): a sprite of the
+    /// picture file with `opacity` (0..255), valid for percentages `from` to
+    /// `to` inclusive. The first state becomes the current one.
+    void addState(float from, float to, const std::string& file, float opacity);
+    void addState(float from, float to, const std::string& file);
+    /// Switches state when p leaves the current range (the last state whose
+    /// range holds p wins), then sets the percentage (clamped to 0..100).
+    void setPercentage(float p);
+
+    [[nodiscard]] int currentState() const { return m_current; }
+    [[nodiscard]] float currentFrom() const { return m_from; }
+    [[nodiscard]] float currentTo() const { return m_to; }
+    [[nodiscard]] std::size_t stateCount() const { return m_states.size(); }
+
+    [[nodiscard]] std::string typeName() const override { return "VyrProgressTimerMulti"; }
+
+private:
+    struct State {
+        float from = 0.f;
+        float to = 0.f;
+        engine::RefPtr<engine::Sprite> sprite;
+    };
+    void makeCurrent(int index);
+
+    std::vector<State> m_states;
+    int m_current = kNoState;
+    float m_from = -1.f;
+    float m_to = -1.f;
+};

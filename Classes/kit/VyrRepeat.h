@@ -1,0 +1,10 @@
+#pragma once
+// Repeat factory: runs the action n times in a row.
+
+#include "engine/Actions.h"
+
+class VyrRepeat {
+public:
+    /// nullptr when `action` is null; a negative count runs it no time at all.
+    static engine::Repeat* applyRepeat(engine::FiniteTimeAction* action, int times);
+};

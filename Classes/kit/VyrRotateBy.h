@@ -1,0 +1,9 @@
+#pragma once
+// Rotate-by factory: over d seconds, adding degrees (clockwise) to the angle.
+
+#include "engine/Actions.h"
+
+class VyrRotateBy {
+public:
+    static engine::RotateBy* applyRotate(float d, float angle);
+};

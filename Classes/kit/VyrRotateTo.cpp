@@ -1,0 +1,3 @@
+#include "kit/VyrRotateTo.h"
+
+engine::RotateBy* VyrRotateTo::applyRotate(float d, float angle) { return engine::RotateBy::create(d, angle); }

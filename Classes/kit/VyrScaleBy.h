@@ -1,0 +1,12 @@
+#pragma once
+// Scale-by factory: over d seconds, multiplying the scale at start.
+
+#include "engine/Actions.h"
+
+class VyrScaleBy {
+public:
+    /// Uniform.
+    static engine::ScaleBy* applyScale(float d, float s);
+    /// Per axis.
+    static engine::ScaleBy* applyScale(float d, float sx, float sy);
+};

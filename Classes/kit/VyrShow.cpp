@@ -1,0 +1,3 @@
+#include "kit/VyrShow.h"
+
+engine::Show* VyrShow::create() { return engine::Show::create(); }

@@ -1,0 +1,9 @@
+#pragma once
+// Show factory: makes the node visible when it happens.
+
+#include "engine/Actions.h"
+
+class VyrShow {
+public:
+    static engine::Show* create();
+};

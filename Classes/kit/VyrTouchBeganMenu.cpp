@@ -1,0 +1,46 @@
+#include "kit/VyrTouchBeganMenu.h"
+
+#include "engine/Director.h"
+#include "engine/TouchDispatcher.h"
+
+namespace vyr_detail {
+
+TouchBeganMenu::TouchBeganMenu() { m_touchPriority = kTouchPriority; }
+
+bool TouchBeganMenu::touchBegan(engine::Touch* touch) {
+    if (m_state != engine::MenuState::Waiting || !isVisible() || !m_enabled || !isVisibleInTree()) return false;
+    engine::MenuItem* item = itemForTouch(touch);
+    if (!item) return false;
+    m_state = engine::MenuState::Tracking;
+    changeSelection(item);
+    // The callback may change the scene or drop this menu: keep both alive.
+    engine::RefPtr<engine::Menu> keepMenu(this);
+    engine::RefPtr<engine::MenuItem> keepItem(item);
+    item->activate();
+    return true;
+}
+
+void TouchBeganMenu::touchMoved(engine::Touch* touch) {
+    checkTracking("touchMoved", __FILE__, __func__, __LINE__);
+    changeSelection(itemForTouch(touch));
+}
+
+void TouchBeganMenu::touchEnded(engine::Touch* touch) {
+    (void)touch;
+    checkTracking("touchEnded", __FILE__, __func__, __LINE__);
+    changeSelection(nullptr);
+    m_state = engine::MenuState::Waiting;
+}
+
+void TouchBeganMenu::touchCancelled(engine::Touch* touch) {
+    (void)touch;
+    checkTracking("touchCancelled", __FILE__, __func__, __LINE__);
+    changeSelection(nullptr);
+    m_state = engine::MenuState::Waiting;
+}
+
+void TouchBeganMenu::registerWithTouchDispatcher() {
+    engine::Director::instance().touchDispatcher().addTargetedDelegate(this, m_touchPriority, false);
+}
+
+}  // namespace vyr_detail
