@@ -24,9 +24,12 @@ void RecordingHost::add(const std::string& cls, const std::string& name, const s
     registerStatic(cls, name, sig, [this, cls, name, sig, result](const std::vector<engine::HostArg>& args) {
         std::string line = cls + "." + name + " " + sig;
         for (const auto& a : args) {
-            if (auto* s = std::get_if<std::string>(&a)) line += " \"" + *s + "\"";
-            else if (auto* i = std::get_if<std::int32_t>(&a)) line += " " + std::to_string(*i);
-            else line += std::get<bool>(a) ? " true" : " false";
+            if (auto* s = std::get_if<std::string>(&a))
+                line += " \"" + *s + "\"";
+            else if (auto* i = std::get_if<std::int32_t>(&a))
+                line += " " + std::to_string(*i);
+            else
+                line += std::get<bool>(a) ? " true" : " false";
         }
         calls.push_back(line);
         return result;
@@ -101,6 +104,8 @@ void GameTest::SetUp() {
     engine::KeyValueStore::instance().reset();
 
     m_previousSink = engine::setLogSink([this](const std::string& line) { logs.push_back(line); });
+    engine::AudioEngine::instance().setObserver(
+        [this](const engine::AudioEvent& e) { audio.push_back(engine::formatAudioEvent(e)); });
     engine::resetLogOnce();
 }
 
@@ -145,6 +150,12 @@ void GameTest::tap(float gx, float gy, int id) {
 bool GameTest::logged(const std::string& needle) const {
     for (const auto& l : logs)
         if (l.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+bool GameTest::heard(const std::string& needle) const {
+    for (const auto& a : audio)
+        if (a.find(needle) != std::string::npos) return true;
     return false;
 }
 

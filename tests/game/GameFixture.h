@@ -30,8 +30,7 @@ public:
     [[nodiscard]] bool called(const std::string& name) const;
 
 private:
-    void add(const std::string& cls, const std::string& name, const std::string& sig,
-             engine::HostValue result = {});
+    void add(const std::string& cls, const std::string& name, const std::string& sig, engine::HostValue result = {});
 };
 
 class GameTest : public ::testing::Test {
@@ -55,9 +54,22 @@ protected:
     /// runs one frame, so `node` is running with no scene layer taking touches.
     /// Needs boot() first.
     engine::Scene* runInBareScene(engine::Node* node);
+    /// The running scene's layer (its first child) as a T, or nullptr.
+    template <class T>
+    [[nodiscard]] T* runningLayer() const {
+        engine::Scene* scene = engine::Director::instance().getRunningScene();
+        if (!scene || scene->getChildren().empty()) return nullptr;
+        return dynamic_cast<T*>(scene->getChildren().front());
+    }
+    /// True when an audio event's trace form contains `needle`
+    /// (`effect "Play Button.ogg"`, `music volume 10`).
+    [[nodiscard]] bool heard(const std::string& needle) const;
 
     RecordingHost host;
     std::vector<std::string> logs;
+    /// Every audio event since SetUp, in its trace form
+    /// ("audio: effect \"BG.ogg\" loop=1 id=1"); a test's own observer replaces this one.
+    std::vector<std::string> audio;
     std::filesystem::path dataDir;
 
 private:
