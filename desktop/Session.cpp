@@ -1,0 +1,306 @@
+#include "Session.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "Navigation.h"
+#include "app/AppDelegate.h"
+#include "app/Globals.h"
+#include "app/NativeEntry.h"
+#include "app/SceneRegistry.h"
+#include "engine/Audio.h"
+#include "engine/FileSystem.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/MessageBox.h"
+#include "engine/Scene.h"
+#include "engine/SoftwareRenderer.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
+#include "platform/HostCallbacks.h"
+
+namespace desktop {
+
+namespace {
+
+// --- constants ----------------------------------------------------------------------
+
+/// F1 colours: boxes of nodes that draw, and of hidden ones (hit areas).
+constexpr engine::Color4B kShownBox{40, 230, 90, 255};
+constexpr engine::Color4B kHiddenBox{255, 40, 200, 255};
+
+// --- internal functions -------------------------------------------------------------
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The compositor, with the time each frame spends in it measured.
+class TimedRenderer : public engine::Renderer {
+public:
+    explicit TimedRenderer(std::unique_ptr<engine::SoftwareRenderer> inner) : m_inner(std::move(inner)) {}
+    engine::SoftwareRenderer& inner() { return *m_inner; }
+    double& compositing() { return m_compositing; }
+
+    void beginFrame(int widthPx, int heightPx) override {
+        m_begin = std::chrono::steady_clock::now();
+        m_inner->beginFrame(widthPx, heightPx);
+    }
+    void endFrame() override {
+        m_inner->endFrame();
+        m_compositing = secondsSince(m_begin);
+    }
+    void drawQuad(const engine::QuadCommand& quad) override { m_inner->drawQuad(quad); }
+    void drawTriangles(const engine::Texture2D& texture, std::span<const engine::TexturedVertex> vertices,
+                       engine::Color3B color, std::uint8_t opacity, engine::BlendFunc blend) override {
+        m_inner->drawTriangles(texture, vertices, color, opacity, blend);
+    }
+    void fillRect(engine::Size size, const engine::AffineTransform& toTarget, engine::Color4B color) override {
+        m_inner->fillRect(size, toTarget, color);
+    }
+    void strokeRect(const engine::Rect& rect, const engine::AffineTransform& toTarget, engine::Color4B color) override {
+        m_inner->strokeRect(rect, toTarget, color);
+    }
+    void pushTarget(engine::Texture2D& target) override { m_inner->pushTarget(target); }
+    void popTarget() override { m_inner->popTarget(); }
+    [[nodiscard]] engine::Size targetSize() const override { return m_inner->targetSize(); }
+    void invalidate() override { m_inner->invalidate(); }
+    void restoreDefaults() override { m_inner->restoreDefaults(); }
+
+private:
+    std::unique_ptr<engine::SoftwareRenderer> m_inner;
+    std::chrono::steady_clock::time_point m_begin;
+    double m_compositing = 0;
+};
+
+void drawBounds(engine::Renderer& renderer, const engine::AffineTransform& designToFrame, const engine::Node& node,
+                bool hidden) {
+    hidden = hidden || !node.isVisible();
+    // The box the hit tests use: axis-aligned, in the parent's space.
+    const engine::Node* parent = node.getParent();
+    const engine::AffineTransform parentToFrame =
+        parent ? designToFrame.after(parent->nodeToWorldTransform()) : designToFrame;
+    const engine::Rect box = parent ? node.boundingBox()
+                                    : node.nodeToParentTransform().applyToRect(engine::Rect(
+                                          0, 0, node.getContentSize().width, node.getContentSize().height));
+    renderer.strokeRect(box, parentToFrame, hidden ? kHiddenBox : kShownBox);
+    for (const engine::Node* child : node.getChildren()) drawBounds(renderer, designToFrame, *child, hidden);
+}
+
+}  // namespace
+
+// --- public functions ---------------------------------------------------------------
+
+std::string Session::sceneName(const engine::Scene* scene) {
+    if (!scene) return "none";
+    if (!scene->getChildren().empty()) return scene->getChildren().front()->typeName();
+    return scene->typeName();
+}
+
+Session::Session(SessionConfig config, Trace& trace) : m_config(std::move(config)), m_trace(trace) {
+    resetEngine();
+    std::error_code ec;
+    std::filesystem::create_directories(m_config.dataDir, ec);
+    engine::FileSystem::setAssetRoot(m_config.assetDir);
+    engine::FileSystem::setWritablePath(m_config.dataDir);
+    engine::Random::seed(m_config.seed);
+
+    engine::setLogSink([this](const std::string& line) {
+        traceEvent("log: " + line);
+        if (m_config.echoLog) std::cerr << line << '\n';
+    });
+    engine::AudioEngine::instance().setObserver(
+        [this](const engine::AudioEvent& event) { traceEvent(engine::formatAudioEvent(event)); });
+    engine::KeyValueStore::instance().setObserver(
+        [this](const engine::StoreEvent& event) { traceEvent(engine::formatStoreEvent(event)); });
+
+    m_host = std::make_unique<DesktopHost>(engine::FileSystem::writablePath(), [this] { return time(); });
+    engine::HostBridge::setBackend(m_host.get());
+    engine::HostBridge::setObserver(
+        [this](const engine::HostEvent& event) { traceEvent(engine::formatHostEvent(event)); });
+    engine::setMessageBoxHandler([this](const std::string& text, const std::string& title) {
+        traceEvent(engine::formatMessageBox(text, title));
+        m_host->showMessage(title, text);
+    });
+
+    auto& director = engine::Director::instance();
+    auto timed = std::make_unique<TimedRenderer>(std::make_unique<engine::SoftwareRenderer>());
+    m_renderer = &timed->inner();
+    m_compositing = &timed->compositing();
+    director.setRenderer(std::move(timed));
+    director.setSceneChangedHook([this](engine::Scene* running) {
+        // A transition scene holds two scenes for a while; the trace names
+        // the scene that is running once it is over.
+        if (running && running->isTransition()) return;
+        traceEvent("scene: " + sceneName(running));
+    });
+    director.setOverlayHook(
+        [this](engine::Renderer& renderer, const engine::AffineTransform& root) { drawOverlay(renderer, root); });
+    tavolin::registerAllScenes();
+}
+
+Session::~Session() {
+    m_trace.flush();
+    resetEngine();
+}
+
+void Session::resetEngine() {
+    tavolin::nativeShutdownForTests();
+    engine::Director::instance().reset();
+    engine::AudioEngine::instance().reset();
+    engine::HostBridge::reset();
+    engine::KeyValueStore::instance().reset();
+    engine::TextureCache::purge();
+    engine::SpriteFrameCache::purge();
+    engine::setMessageBoxHandler({});
+    engine::setLogSink({});
+    engine::resetLogOnce();
+    tavolin::resetGlobals();
+}
+
+void Session::useAudioDevice(std::unique_ptr<engine::AudioDevice> device) {
+    engine::AudioEngine::instance().setDevice(std::move(device));
+}
+
+double Session::time() const { return engine::Director::instance().getTotalTime(); }
+
+void Session::traceEvent(const std::string& event) { m_trace.write(time(), event); }
+
+void Session::start() {
+    if (m_started) return;
+    m_started = true;
+    tavolin::AppConfig app;
+    if (!m_config.trackingId.empty()) app.trackingId = m_config.trackingId;
+    if (!m_config.startScene.empty()) app.firstScene = m_config.startScene;
+    tavolin::nativeOnLoad(nullptr);
+    tavolin::nativeSurfaceCreated(m_config.frameWidth, m_config.frameHeight, app);
+    // The start-up frame: the first scene enters at time 0.
+    frame(0);
+    if (m_config.bannerPercent) {
+        const int percent = *m_config.bannerPercent;
+        m_host->setBannerPercent(percent);
+        // The host reports the height left for the game view.
+        AndroidJNI::ScaleMyView(std::to_string(100 - percent));
+    }
+}
+
+void Session::frame(double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    *m_compositing = 0;
+    m_host->advance(seconds);
+    engine::Director::instance().stepFrame(seconds);
+    engine::AudioEngine::instance().update(seconds);
+    m_times.step = secondsSince(start);
+    m_times.compositing = *m_compositing;
+}
+
+void Session::touch(engine::TouchPhase phase, int id, float gx, float gy) {
+    const engine::Vec2 view = engine::Director::instance().convertToUI({gx, gy});
+    const engine::TouchPoint point{id, view.x, view.y};
+    touchPixels(phase, std::span<const engine::TouchPoint>(&point, 1));
+}
+
+void Session::touchPixels(engine::TouchPhase phase, std::span<const engine::TouchPoint> points) {
+    engine::Director::instance().handleTouches(phase, points);
+}
+
+void Session::backKey() { engine::Director::instance().handleBackKey(); }
+
+void Session::background() {
+    if (auto* app = tavolin::AppDelegate::instance()) app->applicationDidEnterBackground();
+}
+
+void Session::foreground() {
+    if (auto* app = tavolin::AppDelegate::instance()) app->applicationWillEnterForeground();
+}
+
+void Session::surfaceRecreated() {
+    const engine::View* view = engine::Director::instance().getView();
+    const engine::Size size =
+        view ? view->getFrameSize() : engine::Size(float(m_config.frameWidth), float(m_config.frameHeight));
+    tavolin::nativeSurfaceCreated(int(size.width), int(size.height));
+}
+
+void Session::hostCallback(const std::string& name, const std::string& argument) {
+    if (name == "ScaleMyView") {
+        AndroidJNI::ScaleMyView(argument);
+    } else if (name == "saveShareCallback") {
+        AndroidJNI::saveShareCallback();
+    } else if (name == "isAdColonyAdAvailable") {
+        AndroidJNI::isAdColonyAdAvailable();
+    } else if (name == "AdColonyVideoShown") {
+        AndroidJNI::AdColonyVideoShown();
+    } else {
+        engine::log("DesktopHost: no host callback named %s", name.c_str());
+    }
+}
+
+bool Session::shot(const std::string& fileName) {
+    traceEvent("shot: \"" + fileName + "\"");
+    if (m_config.shotsDir.empty()) {
+        if (!m_warnedNoShots) std::cerr << "tavolin: no --shots folder given; shots are not written\n";
+        m_warnedNoShots = true;
+        return true;
+    }
+    const std::string path = (std::filesystem::path(m_config.shotsDir) / fileName).string();
+    const bool ok = m_shotWriter ? m_shotWriter(path) : m_renderer->saveFramePng(path);
+    if (!ok) {
+        ++m_failedShots;
+        std::cerr << "tavolin: cannot write the shot \"" << path << "\"\n";
+    }
+    return ok;
+}
+
+void Session::present(const std::string& scene, std::optional<int> kind, double seconds) {
+    engine::Scene* next = tavolin::createScene(scene);
+    if (!next) {
+        engine::log("DesktopHost: no scene named %s to present", scene.c_str());
+        return;
+    }
+    if (kind) {
+        presentScene(next, *kind, seconds);
+    } else {
+        presentScene(next);
+    }
+}
+
+void Session::play(const StepAction& action) {
+    std::visit(
+        [this](const auto& step) {
+            using T = std::decay_t<decltype(step)>;
+            if constexpr (std::is_same_v<T, TouchStep>) {
+                touch(step.phase, step.id, step.x, step.y);
+            } else if constexpr (std::is_same_v<T, FramesStep>) {
+                for (long i = 0; i < step.count; ++i) frame(kScriptFrameSeconds);
+            } else if constexpr (std::is_same_v<T, BackKeyStep>) {
+                backKey();
+            } else if constexpr (std::is_same_v<T, LifecycleStep>) {
+                step.background ? background() : foreground();
+            } else if constexpr (std::is_same_v<T, SurfaceRecreatedStep>) {
+                surfaceRecreated();
+            } else if constexpr (std::is_same_v<T, HostStep>) {
+                hostCallback(step.name, step.argument.value_or(""));
+            } else if constexpr (std::is_same_v<T, ShotStep>) {
+                shot(step.fileName);
+            } else if constexpr (std::is_same_v<T, PresentStep>) {
+                present(step.scene, step.kind, step.seconds);
+            }
+        },
+        action);
+}
+
+void Session::setFrameSize(int widthPx, int heightPx) {
+    if (engine::View* view = engine::Director::instance().getView())
+        view->setFrameSize(float(widthPx), float(heightPx));
+    m_config.frameWidth = widthPx;
+    m_config.frameHeight = heightPx;
+}
+
+void Session::drawOverlay(engine::Renderer& renderer, const engine::AffineTransform& designToFrame) {
+    if (m_showBounds)
+        if (const engine::Scene* scene = engine::Director::instance().getRunningScene())
+            drawBounds(renderer, designToFrame, *scene, false);
+    m_host->draw(renderer, designToFrame);
+}
+
+}  // namespace desktop

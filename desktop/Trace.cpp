@@ -1,0 +1,65 @@
+#include "Trace.h"
+
+#include <cinttypes>
+
+namespace desktop {
+
+Trace::~Trace() {
+    flush();
+    if (m_ownsFile && m_file) std::fclose(m_file);
+}
+
+bool Trace::open(const std::string& path, std::string& error) {
+    if (path == "-") {
+        m_file = stdout;
+        m_ownsFile = false;
+        return true;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write the trace to \"" + path + "\"";
+        return false;
+    }
+    m_file = file;
+    m_ownsFile = true;
+    return true;
+}
+
+std::string Trace::formatLine(double seconds, const std::string& event) {
+    // Milliseconds as an integer, so that the text never depends on how a
+    // platform rounds halves in printf.
+    const auto millis = static_cast<std::int64_t>(seconds * 1000.0 + (seconds < 0 ? -0.5 : 0.5));
+    const std::int64_t whole = millis / 1000;
+    const std::int64_t part = millis % 1000;
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "%s%" PRId64 ".%03" PRId64 " ", millis < 0 ? "-" : "",
+                  whole < 0 ? -whole : whole, part < 0 ? -part : part);
+    std::string line = prefix;
+    line.reserve(line.size() + event.size());
+    for (const char c : event) {
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+void Trace::write(double seconds, const std::string& event) {
+    if (!enabled()) return;
+    const std::string line = formatLine(seconds, event);
+    if (m_sink) m_sink(line);
+    if (m_file) {
+        std::fwrite(line.data(), 1, line.size(), m_file);
+        std::fputc('\n', m_file);
+    }
+}
+
+void Trace::flush() {
+    if (m_file) std::fflush(m_file);
+}
+
+}  // namespace desktop

@@ -1,0 +1,354 @@
+#include "Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <vector>
+
+#include "FrameStats.h"
+#include "engine/Image.h"
+#include "engine/SoftwareRenderer.h"
+#include "sdl/SdlAudioDevice.h"
+
+namespace desktop {
+
+namespace {
+
+// --- constants ----------------------------------------------------------------------
+
+/// Window height at most this share of the usable screen height.
+constexpr double kScreenShare = 0.92;
+/// Largest and smallest window height chosen at start, in pixels.
+constexpr int kMaxStartHeight = 1024;
+constexpr int kMinStartHeight = 320;
+/// Frame time of the game (the animation interval), in seconds.
+constexpr double kFrameSeconds = 1.0 / 60.0;
+/// A stall longer than this is not made up for by running frames back to back.
+constexpr double kMaxLag = 0.1;
+/// Longest frame step of interactive play, in seconds (a dragged window).
+constexpr double kMaxStep = 0.25;
+/// Touch id of the mouse; touch-screen fingers count from 1.
+constexpr int kMouseTouchId = 0;
+
+// --- types --------------------------------------------------------------------------
+
+class Window {
+public:
+    Window(const Options& options, Trace& trace) : m_options(options), m_trace(trace) {}
+    ~Window();
+    /// False (with the reason on standard error) when no window can be opened.
+    bool open();
+    int run(SessionConfig config, const Script* script);
+
+private:
+    void startSession(SessionConfig config);
+    void handle(const SDL_Event& event);
+    void present();
+    bool saveWindow(const std::string& path);
+    void screenshot();
+    void sendTouch(engine::TouchPhase phase, int id, float xPx, float yPx);
+    /// Window coordinates (SDL's points) to frame pixels.
+    [[nodiscard]] std::pair<float, float> toPixels(int x, int y) const;
+    void resized();
+    void goBackground();
+    void goForeground();
+
+    const Options& m_options;
+    Trace& m_trace;
+    SDL_Window* m_window = nullptr;
+    std::unique_ptr<Session> m_session;
+    int m_pixelWidth = 0;
+    int m_pixelHeight = 0;
+    bool m_quit = false;
+    bool m_background = false;
+    bool m_mouseDown = false;
+    std::map<SDL_FingerID, int> m_fingers;
+    int m_nextFinger = 1;
+    int m_screenshots = 0;
+    FrameStats m_stats;
+};
+
+// --- internal functions -------------------------------------------------------------
+
+Window::~Window() {
+    m_session.reset();
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_Quit();
+}
+
+bool Window::open() {
+    // Each finger once: no mouse events made from touches, no touches from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "tavolin: no display to open a window on (" << SDL_GetError() << ")\n";
+        return false;
+    }
+    int width = m_options.frameWidth, height = m_options.frameHeight;
+    if (!m_options.frameSizeGiven) {
+        // Portrait 3:4, as tall as fits on the screen.
+        SDL_Rect usable{0, 0, 768, 1024};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 768, 1024};
+        height = std::clamp(int(usable.h * kScreenShare), kMinStartHeight, kMaxStartHeight);
+        height -= height % 4;
+        width = height * 3 / 4;
+    }
+    m_window = SDL_CreateWindow("Tavolin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m_window) {
+        std::cerr << "tavolin: cannot open a window (" << SDL_GetError() << ")\n";
+        return false;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface) {
+        std::cerr << "tavolin: the window has no surface to draw on (" << SDL_GetError() << ")\n";
+        return false;
+    }
+    m_pixelWidth = surface->w;
+    m_pixelHeight = surface->h;
+    return true;
+}
+
+void Window::startSession(SessionConfig config) {
+    config.frameWidth = m_pixelWidth;
+    config.frameHeight = m_pixelHeight;
+    config.echoLog = !m_trace.enabled() || m_options.tracePath != "-";
+    m_session = std::make_unique<Session>(std::move(config), m_trace);
+    if (!m_options.headless) m_session->useAudioDevice(std::make_unique<engine::SdlAudioDevice>());
+    m_session->setShotWriter([this](const std::string& path) { return saveWindow(path); });
+    m_session->start();
+    present();
+}
+
+std::pair<float, float> Window::toPixels(int x, int y) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    const float sx = w > 0 ? float(m_pixelWidth) / float(w) : 1.f;
+    const float sy = h > 0 ? float(m_pixelHeight) / float(h) : 1.f;
+    return {float(x) * sx, float(y) * sy};
+}
+
+void Window::sendTouch(engine::TouchPhase phase, int id, float xPx, float yPx) {
+    const engine::TouchPoint point{id, xPx, yPx};
+    m_session->touchPixels(phase, std::span<const engine::TouchPoint>(&point, 1));
+}
+
+void Window::resized() {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    m_pixelWidth = surface->w;
+    m_pixelHeight = surface->h;
+    m_session->setFrameSize(m_pixelWidth, m_pixelHeight);
+}
+
+void Window::goBackground() {
+    if (m_background) return;
+    m_background = true;
+    m_session->background();
+}
+
+void Window::goForeground() {
+    if (!m_background) return;
+    m_background = false;
+    m_session->foreground();
+}
+
+void Window::handle(const SDL_Event& e) {
+    using engine::TouchPhase;
+    switch (e.type) {
+        case SDL_QUIT:
+            m_quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) goBackground();
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) goForeground();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            goBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            goForeground();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || m_mouseDown) break;
+            m_mouseDown = true;
+            {
+                const auto [x, y] = toPixels(e.button.x, e.button.y);
+                sendTouch(TouchPhase::Began, kMouseTouchId, x, y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) break;
+            {
+                const auto [x, y] = toPixels(e.motion.x, e.motion.y);
+                sendTouch(TouchPhase::Moved, kMouseTouchId, x, y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseDown) break;
+            m_mouseDown = false;
+            {
+                const auto [x, y] = toPixels(e.button.x, e.button.y);
+                sendTouch(TouchPhase::Ended, kMouseTouchId, x, y);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const float x = e.tfinger.x * float(m_pixelWidth), y = e.tfinger.y * float(m_pixelHeight);
+            auto it = m_fingers.find(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                if (it != m_fingers.end()) break;  // a second down for a finger we know: ignore it
+                const int id = m_nextFinger++;
+                m_fingers.emplace(e.tfinger.fingerId, id);
+                sendTouch(TouchPhase::Began, id, x, y);
+            } else if (it != m_fingers.end()) {
+                const int id = it->second;
+                if (e.type == SDL_FINGERUP) m_fingers.erase(it);
+                sendTouch(e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, id, x, y);
+            }
+            if (m_fingers.empty()) m_nextFinger = 1;
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            switch (e.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_BACKSPACE:
+                case SDLK_AC_BACK:
+                    m_session->backKey();
+                    break;
+                case SDLK_F1:
+                    m_session->setShowBounds(!m_session->showBounds());
+                    break;
+                case SDLK_F12:
+                    screenshot();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::present() {
+    const auto start = std::chrono::steady_clock::now();
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    const engine::FramePixels frame = m_session->renderer().frame();
+    // Right after a resize the frame may still have the old size: show it
+    // next frame rather than stretched by SDL.
+    if (!surface || !frame.pixels || frame.width != surface->w || frame.height != surface->h) return;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    SDL_ConvertPixels(frame.width, frame.height, SDL_PIXELFORMAT_ARGB8888, frame.pixels, frame.width * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(m_window);
+    m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+bool Window::saveWindow(const std::string& path) {
+    // What the window shows, read back from its surface.
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+    std::vector<std::uint32_t> pixels(std::size_t(surface->w) * std::size_t(surface->h));
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const int rc = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                                     SDL_PIXELFORMAT_ARGB8888, pixels.data(), surface->w * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (rc != 0) return false;
+    for (auto& p : pixels) p |= 0xff000000u;  // the window is opaque
+    return engine::Image::savePng(path, pixels.data(), surface->w, surface->h);
+}
+
+void Window::screenshot() {
+    const std::string dir = m_options.shotsDir.empty() ? m_session->config().dataDir : m_options.shotsDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // Never overwrite an earlier screenshot.
+    std::string path;
+    do {
+        char name[64];
+        std::snprintf(name, sizeof name, "screenshot-%03d.png", ++m_screenshots);
+        path = (std::filesystem::path(dir) / name).string();
+    } while (std::filesystem::exists(path, ec) && m_screenshots < 100000);
+    if (saveWindow(path)) {
+        std::cerr << "tavolin: screenshot saved to " << path << '\n';
+    } else {
+        std::cerr << "tavolin: cannot save a screenshot to " << path << '\n';
+    }
+}
+
+int Window::run(SessionConfig config, const Script* script) {
+    startSession(std::move(config));
+    std::size_t next = 0;  // next script step
+    long framesLeft = 0;   // of the current FramesStep
+    auto last = std::chrono::steady_clock::now();
+    auto deadline = last;
+    while (!m_quit) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        if (m_quit) break;
+
+        double dt = kFrameSeconds;
+        if (script) {
+            // Steps between frames run at once; each frame of a wait is one frame here.
+            while (framesLeft == 0 && next < script->steps.size()) {
+                const StepAction& action = script->steps[next++].action;
+                if (const auto* frames = std::get_if<FramesStep>(&action)) {
+                    framesLeft = frames->count;
+                } else {
+                    m_session->play(action);
+                }
+            }
+            if (framesLeft == 0) break;  // the script has run to its end
+            --framesLeft;
+        } else {
+            const auto now = std::chrono::steady_clock::now();
+            dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, kMaxStep);
+            last = now;
+        }
+        m_session->frame(dt);
+        m_stats.stepped(m_session->lastFrameTimes());
+        present();
+        m_stats.frameDone();
+
+        // Pace to the animation interval.
+        deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(kFrameSeconds));
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline > now) {
+            SDL_Delay(Uint32(std::chrono::duration<double, std::milli>(deadline - now).count()));
+        } else if (now - deadline > std::chrono::duration<double>(kMaxLag)) {
+            deadline = now;
+        }
+    }
+    if (!m_options.statsPath.empty()) {
+        std::ofstream out(m_options.statsPath);
+        out << m_stats.summary();
+        if (!out) std::cerr << "tavolin: cannot write the frame figures to " << m_options.statsPath << '\n';
+    }
+    const int failed = m_session->failedShots();
+    m_session.reset();
+    return failed > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// --- public functions ---------------------------------------------------------------
+
+int runWindow(const Options& options, SessionConfig config, Trace& trace, const Script* script) {
+    Window window(options, trace);
+    if (!window.open()) return kNoDisplayExitStatus;
+    return window.run(std::move(config), script);
+}
+
+}  // namespace desktop

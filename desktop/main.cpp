@@ -1,0 +1,126 @@
+// build/tavolin: the game in a window, or headless playing a script.
+// Everything the command line names is checked before anything runs; a
+// problem is one line on standard error and exit status 2.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "Script.h"
+#include "Session.h"
+#include "TourScript.h"
+#include "Trace.h"
+#include "Window.h"
+#include "app/SceneRegistry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace desktop;
+
+/// The folder the binary lives in ("" when it cannot be found).
+fs::path binaryDir() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+/// $XDG_DATA_HOME/tavolin, or ~/.local/share/tavolin.
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return (fs::path(xdg) / "tavolin").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "tavolin").string();
+    return (fs::temp_directory_path() / "tavolin").string();
+}
+
+int refuse(const std::string& message) {
+    std::cerr << "tavolin: " << message << '\n';
+    return kUsageExitStatus;
+}
+
+bool isKnownScene(const std::string& name) {
+    for (const auto& s : tavolin::registeredScenes())
+        if (s == name) return true;
+    return false;
+}
+
+int runHeadless(SessionConfig config, Trace& trace, const Script& script) {
+    Session session(std::move(config), trace);
+    session.start();
+    for (const Step& step : script.steps) session.play(step.action);
+    return session.failedShots() > 0 ? 1 : 0;
+}
+
+int runMain(const std::vector<std::string>& args) {
+    const OptionsResult parsed = parseOptions(args);
+    if (const auto* error = std::get_if<OptionError>(&parsed)) return refuse(error->message);
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << versionText() << '\n';
+        return 0;
+    }
+
+    SessionConfig config;
+    std::error_code ec;
+    config.assetDir = options.assetDir.empty() ? (binaryDir() / "assets").string() : options.assetDir;
+    if (!fs::is_directory(config.assetDir, ec)) return refuse("no asset folder at \"" + config.assetDir + "\"");
+    config.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    fs::create_directories(config.dataDir, ec);
+    if (!fs::is_directory(config.dataDir, ec))
+        return refuse("cannot use \"" + config.dataDir + "\" as the data directory");
+    if (!options.shotsDir.empty()) {
+        fs::create_directories(options.shotsDir, ec);
+        if (!fs::is_directory(options.shotsDir, ec))
+            return refuse("cannot use \"" + options.shotsDir + "\" as the shots folder");
+        config.shotsDir = options.shotsDir;
+    }
+    if (options.seed) config.seed = *options.seed;
+    config.frameWidth = options.frameWidth;
+    config.frameHeight = options.frameHeight;
+    config.bannerPercent = options.bannerPercent;
+    config.trackingId = options.trackingId;
+
+    tavolin::registerAllScenes();
+    if (!options.startScene.empty()) {
+        if (!isKnownScene(options.startScene))
+            return refuse("--start-scene: no scene class named \"" + options.startScene + "\"");
+        config.startScene = options.startScene;
+    }
+
+    std::optional<Script> script;
+    if (options.playsScript()) {
+        const ScriptContext context{tavolin::registeredScenes()};
+        ScriptResult result = options.tour ? parseScript(tourScriptText(), kTourFileName, context)
+                                           : loadScript(options.scriptPath, context);
+        if (const auto* error = std::get_if<ScriptError>(&result)) {
+            std::cerr << error->text() << '\n';
+            return kUsageExitStatus;
+        }
+        script = std::move(std::get<Script>(result));
+    }
+
+    Trace trace;
+    if (!options.tracePath.empty()) {
+        std::string error;
+        if (!trace.open(options.tracePath, error)) return refuse(error);
+    }
+
+    if (options.headless) return runHeadless(std::move(config), trace, *script);
+    return runWindow(options, std::move(config), trace, script ? &*script : nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return runMain(args);
+}
