@@ -1,0 +1,961 @@
+#include "scenes/Hair_Spa.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+
+#include "app/SceneRegistry.h"
+#include "engine/Actions.h"
+#include "engine/Audio.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Menu.h"
+#include "engine/MenuItem.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "kit/VyrArray.h"
+#include "kit/VyrDelayTime.h"
+#include "kit/VyrFadeIn.h"
+#include "kit/VyrFadeOut.h"
+#include "kit/VyrFrameAnimation.h"
+#include "kit/VyrGrid.h"
+#include "kit/VyrHide.h"
+#include "kit/VyrLayer.h"
+#include "kit/VyrMoveTo.h"
+#include "kit/VyrParticle.h"
+#include "kit/VyrRepeatForever.h"
+#include "kit/VyrRotateBy.h"
+#include "kit/VyrScaleTo.h"
+#include "kit/VyrSequence.h"
+#include "kit/VyrShow.h"
+#include "kit/VyrSound.h"
+#include "kit/VyrSpawn.h"
+#include "kit/VyrString.h"
+#include "kit/VyrTimer.h"
+#include "platform/GoogleAnalytics.h"
+#include "platform/demoClass.h"
+#include "scenes/SpaTools.h"
+
+using engine::Vec2;
+using namespace spa;
+
+// --- the pick-up table ------------------------------------------------------------
+//
+// Every pick-up is the same handful of steps in a tool's own order:
+//   Unschedule  cancel a pending Tools_Order, so the tool keeps z 500 while dragged
+//   Voice       the tool's prompt, once per visit
+//   Flags       the drag flag (and the row's extra flag) to 1
+//   Click       "Other button.ogg"
+//   StopSpray   stop the perfume's spray loop
+//   Pulse       stop the tool's actions, then scale 1.2 g, g, 1.2 g, g in 0.1 s steps
+//   Raise       z 500, above everything it is dragged over
+//   Own         the tool's own work
+//   After       the tool's own work that must follow the raise or the pulse
+
+enum class PickStep : unsigned char { Unschedule, Voice, Flags, Click, StopSpray, Pulse, Raise, Own, After };
+
+struct Hair_Spa::PickUpRow {
+    VyrImage* Hair_Spa::*tool;
+    std::array<PickStep, 9> steps;
+    std::size_t stepCount;
+    const char* voice;        // nullptr: the tool says nothing
+    int Hair_Spa::*saidFlag;  // nullptr with no voice
+    int Hair_Spa::*dragFlag;
+    int Hair_Spa::*extraFlag;  // set to 1 with the drag flag; nullptr for none
+    void (Hair_Spa::*own)();
+    void (Hair_Spa::*after)();
+};
+
+using S = PickStep;
+
+// Constant-initialised: every entry is a member pointer or a literal.
+const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
+    // shampoo: a b c d e f g h
+    {&Hair_Spa::shampooTool,
+     {S::Unschedule, S::Voice, S::Flags, S::Click, S::StopSpray, S::Pulse, S::Raise, S::Own},
+     8,
+     "hey shampoo.ogg",
+     &Hair_Spa::saidHeyShampoo,
+     &Hair_Spa::shampooDragging,
+     nullptr,
+     &Hair_Spa::shampooOwn,
+     nullptr},
+    // conditioner: a d c b e f g
+    {&Hair_Spa::conditionerTool,
+     {S::Unschedule, S::Click, S::Flags, S::Voice, S::StopSpray, S::Pulse, S::Raise},
+     7,
+     "conditioning.ogg",
+     &Hair_Spa::saidConditioning,
+     &Hair_Spa::conditionerDragging,
+     &Hair_Spa::spreadSoundState,
+     nullptr,
+     nullptr},
+    // shower: a c d e h g, then the water under the head; never pulsed
+    {&Hair_Spa::showerTool,
+     {S::Unschedule, S::Flags, S::Click, S::StopSpray, S::Own, S::Raise, S::After},
+     7,
+     nullptr,
+     nullptr,
+     &Hair_Spa::showerDragging,
+     nullptr,
+     &Hair_Spa::showerOwn,
+     &Hair_Spa::showerAfter},
+    // steamer: a h c e f g (the touch handler clicks)
+    {&Hair_Spa::steamTool,
+     {S::Unschedule, S::Own, S::Flags, S::StopSpray, S::Pulse, S::Raise},
+     6,
+     nullptr,
+     nullptr,
+     &Hair_Spa::steamDragging,
+     &Hair_Spa::steamArmed,
+     &Hair_Spa::steamOwn,
+     nullptr},
+    // dryer: a b c d h f, the air, g; leaves the spray loop alone
+    {&Hair_Spa::dryerTool,
+     {S::Unschedule, S::Voice, S::Flags, S::Click, S::Own, S::Pulse, S::After, S::Raise},
+     8,
+     "hair dryer plz.ogg",
+     &Hair_Spa::saidHairDryer,
+     &Hair_Spa::dryerDragging,
+     nullptr,
+     &Hair_Spa::dryerOwn,
+     &Hair_Spa::dryerAfter},
+    // perfume: a b c e f h g, then the spray (the touch handler clicks)
+    {&Hair_Spa::perfumeTool,
+     {S::Unschedule, S::Voice, S::Flags, S::StopSpray, S::Pulse, S::Own, S::Raise, S::After},
+     8,
+     "wow hair spray.ogg",
+     &Hair_Spa::saidWowHairSpray,
+     &Hair_Spa::perfumeDragging,
+     &Hair_Spa::perfumeArmed,
+     &Hair_Spa::perfumeOwn,
+     &Hair_Spa::perfumeAfter},
+};
+
+namespace {
+
+// --- the touch-began table ------------------------------------------------------------
+//
+// Tested top to bottom; the first tool under the finger that may be used is
+// picked up. A disabled shampoo lets the test go on to the rows below; a
+// disabled conditioner ends it (the shower behind it stays put).
+
+struct BeganRow {
+    VyrImage* Hair_Spa::*tool;
+    int Hair_Spa::*enabled;  // nullptr: always usable
+    bool blocksWhenDisabled;
+    bool clickFirst;
+    void (Hair_Spa::*pickUp)();
+};
+
+constexpr std::array<BeganRow, kToolCount> kBeganRows = {{
+    {&Hair_Spa::shampooTool, &Hair_Spa::shampooEnabled, false, false, &Hair_Spa::Shampoo_Action},
+    {&Hair_Spa::conditionerTool, &Hair_Spa::conditionerEnabled, true, false, &Hair_Spa::Conditioner_Action},
+    {&Hair_Spa::showerTool, nullptr, false, false, &Hair_Spa::Shower_Action},
+    {&Hair_Spa::steamTool, nullptr, false, true, &Hair_Spa::Steam_Action},
+    {&Hair_Spa::dryerTool, nullptr, false, true, &Hair_Spa::Dryer_Action},
+    {&Hair_Spa::perfumeTool, nullptr, false, true, &Hair_Spa::perfume_Action},
+}};
+
+// --- sound, nodes and geometry helpers ---------------------------------------------------
+
+constexpr const char* kClick = "Other button.ogg";
+constexpr const char* kCelebrationSound = "Partical_spa view.ogg";
+
+Vec2 grid(GridPos p) { return gridPoint(p.x, p.y); }
+
+void stretch(engine::Node* node) {
+    node->setScaleX(fx());
+    node->setScaleY(fy());
+}
+
+/// A picture at a grid point in `parent`, stretched.
+VyrImage* addPicture(engine::Node* parent, const char* file, GridPos pos) {
+    VyrImage* image = VyrImage::imageAdd(parent, file, gridX(pos.x), gridY(pos.y));
+    stretch(image);
+    return image;
+}
+
+/// A particle system, not attached yet; an unreadable definition gives an
+/// emitter that shows nothing.
+engine::ParticleSystem* loadParticle(const char* file) { return VyrParticle::particleAdd(nullptr, file, 0.f, 0.f); }
+
+void scaleSizes(engine::ParticleSystem* system, float factor) {
+    system->setStartSize(system->getStartSize() * factor);
+    // "Same as the start size" is a marker, not a size.
+    if (system->getEndSize() != engine::ParticleDefinition::kSizeSameAsStart)
+        system->setEndSize(system->getEndSize() * factor);
+    system->setStartSizeVar(system->getStartSizeVar() * factor);
+    system->setEndSizeVar(system->getEndSizeVar() * factor);
+}
+
+bool overlaps(const engine::Node* a, const engine::Node* b) {
+    return a->boundingBox().intersectsRect(b->boundingBox());
+}
+
+int opacityOf(const engine::Node* node) { return node->getOpacity(); }
+/// Opacity arithmetic is done in int and clamped, so a step past 0 or 255
+/// never wraps around.
+void setClampedOpacity(VyrImage* node, int value) {
+    node->applyAlpha(static_cast<float>(std::clamp(value, 0, kOpaque)));
+}
+
+float randomUnit() { return engine::Random::nextFloat(); }
+
+engine::ActionInterval* pulse() {
+    const float g = gridScale();
+    return VyrSequence::applySequence(
+        VyrScaleTo::applyScale(kPulseStepTime, 1.2f * g), VyrScaleTo::applyScale(kPulseStepTime, g),
+        VyrScaleTo::applyScale(kPulseStepTime, 1.2f * g), VyrScaleTo::applyScale(kPulseStepTime, g), nullptr);
+}
+
+void moveHome(engine::Node* tool, Tool which) {
+    const GridPos h = home(which);
+    tool->runAction(VyrMoveTo::applyMove(kHomeMoveTime, gridX(h.x), gridY(h.y)));
+}
+
+}  // namespace
+
+// --- creation ------------------------------------------------------------------------------
+
+engine::Scene* Hair_Spa::scene() {
+    engine::Scene* scene = engine::Scene::create();
+    if (Hair_Spa* layer = Hair_Spa::create()) scene->addChild(layer);
+    return scene;
+}
+
+Hair_Spa* Hair_Spa::create() {
+    // Value-initialised: every field starts at zero before the set-up runs.
+    auto* layer = new (std::nothrow) Hair_Spa();
+    if (layer && layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool Hair_Spa::init() {
+    if (!Layer::init()) return false;
+    setKeypadEnabled(true);
+    winSize = engine::Director::instance().getWinSize();
+    demoClass::VyrPromotion_HideMoreButton();
+    demoClass::VyrPromotion_ShowHomeScreenPopup(false);
+
+    bubbleSoundState = 1;
+    shampooEnabled = 1;
+    dryerCount = kDryerIdle;
+    steamCount = 0;
+    conditionerEnabled = 0;
+
+    background = addPicture(this, "new_background.png", {384, 512});
+
+    starParticle = loadParticle("Twinkling_Star.plist");
+    starParticle->setPosition(winSize.width / 2, winSize.height / 2);
+    stretch(starParticle);
+    addChild(starParticle, 0);
+
+    // The guest's own layer sits at the origin with an identity transform, so
+    // its children use the same grid positions, and their boxes compare
+    // directly with the tools' boxes in this layer.
+    characterLayer = VyrLayer::layerAdd(this);
+    characterLayer->setAnchorPoint({0.5f, 0.5f});
+    characterLayer->setContentSize({winSize.width / 2, winSize.height / 2});
+    characterLayer->setPosition(0, 0);
+
+    burstParticle = loadParticle("design_complete.plist");
+    scaleSizes(burstParticle, fx());
+    burstParticle->setPosition(winSize.width / 2, winSize.height / 2);
+    burstParticle->stopSystem();
+    addChild(burstParticle, 500);
+
+    Character_Create();
+    Panel_buttons();
+    Shampoo_Create();
+    Conditioner_Create();
+    Shower_Create();
+    Steam_Create();
+    Dryer_Create();
+    perfume_Create();
+
+    hairShowerParticle = loadParticle("hair_shower_particle.plist");
+    stretch(hairShowerParticle);
+    hairShowerParticle->setContentSize(hair->getContentSize());
+    hairShowerParticle->setPosition(hair->getPositionX(), hair->getPositionY() + gridY(250));
+    hairShowerParticle->stopSystem();
+    addChild(hairShowerParticle, 500);
+
+    setTouchEnabled(true);
+    GoogleAnalytics::sendScreen("Tavolin_Hair_Spa");
+
+    backItem =
+        engine::MenuItemImage::create("Menu_Level.png", "Menu_Level.png", this, engine::menuFn(&Hair_Spa::method_one));
+    backItem->setScaleX(fx());
+    backItem->setScaleY(0.8f * fy());
+    backItem->setTag(1001);
+    backMenu = engine::Menu::create({backItem});
+    backMenu->setPosition(grid(kBackMenuPos));
+    addChild(backMenu, 100);
+
+    nextItem =
+        engine::MenuItemImage::create("Menu_Next.png", "Menu_Next.png", this, engine::menuFn(&Hair_Spa::method_two));
+    nextItem->setScaleX(fx());
+    nextItem->setScaleY(0.8f * fy());
+    nextItem->setTag(1002);
+    nextMenu = engine::Menu::create({nextItem});
+    nextMenu->setPosition(grid(kNextMenuPos));
+    addChild(nextMenu, 100);
+    return true;
+}
+
+void Hair_Spa::Character_Create() {
+    VyrImage** slots[] = {&chair, &basinBack, &basin, &cloth, &head, &hair, &conditionerCoat, &dirtMask};
+    for (std::size_t i = 0; i < kCharacter.size(); ++i) {
+        const CharacterRow& row = kCharacter[i];
+        VyrImage* image = addPicture(characterLayer, row.file, row.pos);
+        image->applyAnchorPoint(row.anchor.x, row.anchor.y);
+        image->applyAlpha(static_cast<float>(row.opacity));
+        *slots[i] = image;
+    }
+}
+
+void Hair_Spa::Panel_buttons() {
+    for (std::size_t i = 0; i < kShelves.size(); ++i) {
+        VyrImage* shelf = addPicture(this, kShelfFile, kParkGrid);
+        shelf->applyPosition(gridX(kShelves[i].pos.x), gridY(kShelves[i].pos.y));
+        shelf->applyFlipX(kShelves[i].flipX);
+        shelves[i] = shelf;
+    }
+}
+
+void Hair_Spa::Shampoo_Create() {
+    shampooCount = 0;
+    conditionerCount = 0;
+    conditionerStage = 0;
+    shampooTool = addPicture(this, "spa_shampoo.png", home(Tool::Shampoo));
+    shampooHit = addPicture(this, "spa_shampoo_intersect.png", home(Tool::Shampoo));
+    shampooHit->applyHidden(true);
+
+    const float g = gridScale();
+    for (std::size_t i = 0; i < lather.size(); ++i) {
+        VyrImage* patch =
+            VyrImage::imageAdd(characterLayer, "spa_shampoo_bubbles.png", gridX(kParkGrid.x), gridY(kParkGrid.y));
+        patch->applyScale(1.2f * g);
+        patch->applyAlpha(0);
+        latherFull[i] = 0;
+        latherRinsable[i] = 1;
+        patch->stopAllActions();
+        // Each patch breathes at its own pace, even while it is transparent.
+        const float grow = 0.6f + 0.6f * randomUnit();
+        const float shrink = 0.6f + 0.6f * randomUnit();
+        patch->applyAction(VyrRepeatForever::applyRepeatForever(VyrSequence::applyWithTwoActions(
+            VyrScaleTo::applyScale(grow, 1.3f * g), VyrScaleTo::applyScale(shrink, 1.2f * g))));
+        lather[i] = patch;
+    }
+    for (std::size_t i = 0; i < lather.size(); ++i)
+        lather[i]->applyPosition(gridX(kLatherPatches[i].x), gridY(kLatherPatches[i].y));
+}
+
+void Hair_Spa::Conditioner_Create() {
+    conditionerTool = addPicture(this, "spa_conditioner.png", home(Tool::Conditioner));
+    conditionerTool->applyFlipX(true);
+    conditionerTool->applyAlpha(150);
+    conditionerHit = addPicture(this, "spa_shampoo_intersect.png", home(Tool::Conditioner));
+    conditionerHit->applyHidden(true);
+    coatFull = 0;
+    coatRinsed = 0;
+}
+
+void Hair_Spa::Shower_Create() {
+    showerWater = loadParticle("shower_view1_particle.plist");
+    showerWater->setPosition(kParkPoints.x, kParkPoints.y);
+    stretch(showerWater);
+    addChild(showerWater, 499);
+
+    showerTool = addPicture(this, "spa_shower_1.png", home(Tool::Shower));
+    showerTool->applyAnchorPoint(0.1f, 0.85f);
+    showerHit = addPicture(this, "shower_intersect.png", home(Tool::Shower));
+    showerHit->applyHidden(true);
+
+    for (VyrImage*& drop : waterDrops) {
+        drop = VyrImage::imageAdd(this, "WaterDrops.png", gridX(kParkGrid.x), gridY(kParkGrid.y));
+        drop->applyScale(gridScale());
+        drop->applyHidden(true);
+    }
+    for (std::size_t j = 0; j < waterDrops.size(); ++j) waterDrops[j]->setPosition(grid(kWaterDrops[j]));
+}
+
+void Hair_Spa::Steam_Create() {
+    steamTool = addPicture(this, "spa_steamer.png", home(Tool::Steamer));
+    steamParticle = loadParticle("steam_particle.plist");
+    steamParticle->setPosition(kParkPoints.x, kParkPoints.y);
+    scaleSizes(steamParticle, fx());
+    addChild(steamParticle, 499);
+}
+
+void Hair_Spa::Dryer_Create() {
+    dryerTool = addPicture(this, "spa_dryar.png", home(Tool::Dryer));
+    dryerTool->applyAnchorPoint(0.73f, 0.86f);
+    dryerParticle = loadParticle("Dryer_Spa.plist");
+    dryerParticle->setPosition(kParkPoints.x, kParkPoints.y);
+    stretch(dryerParticle);
+    dryerParticle->stopSystem();
+    addChild(dryerParticle, 501);
+    const GridPos h = home(Tool::Dryer);
+    dryerHit = addPicture(this, "dryer_intersect.png", {h.x + kDryerStreamOffset.x, h.y + kDryerStreamOffset.y});
+    dryerHit->applyRotation(kDryerStreamRotation);
+    dryerHit->applyHidden(true);
+}
+
+void Hair_Spa::perfume_Create() {
+    perfumeTool = addPicture(this, "perfume_animation-1.png", home(Tool::Perfume));
+    perfumeTool->applyAnchorPoint(0.35f, 0.5f);
+    // The celebration rains in from the top right corner of the window.
+    perfumeBurst = loadParticle("Perfume_Particle.plist");
+    perfumeBurst->setPosition(winSize.width, winSize.height);
+    perfumeBurst->stopSystem();
+    stretch(perfumeBurst);
+    addChild(perfumeBurst, 499);
+    perfumeSpray = loadParticle("perfume_particle1.plist");
+    perfumeSpray->setPosition(winSize.width, winSize.height);
+    perfumeSpray->stopSystem();
+    stretch(perfumeSpray);
+    addChild(perfumeSpray, 600);
+}
+
+// --- pick-ups ---------------------------------------------------------------------------------
+
+void Hair_Spa::pickUp(const PickUpRow& row) {
+    VyrImage* tool = this->*row.tool;
+    for (std::size_t i = 0; i < row.stepCount; ++i) {
+        switch (row.steps[i]) {
+            case PickStep::Unschedule:
+                VyrTimer::VyrUnschedule(this, &Hair_Spa::Tools_Order);
+                break;
+            case PickStep::Voice:
+                if (row.voice && this->*row.saidFlag == 0) {
+                    VyrSound::playEffect(row.voice);
+                    this->*row.saidFlag = 1;
+                }
+                break;
+            case PickStep::Flags:
+                this->*row.dragFlag = 1;
+                if (row.extraFlag) this->*row.extraFlag = 1;
+                break;
+            case PickStep::Click:
+                VyrSound::playEffect(kClick);
+                break;
+            case PickStep::StopSpray:
+                VyrSound::stopEffect(spraySoundId);
+                break;
+            case PickStep::Pulse:
+                tool->stopAllActions();
+                tool->applyAction(pulse());
+                break;
+            case PickStep::Raise:
+                reorderChild(tool, kZDragged);
+                break;
+            case PickStep::Own:
+                (this->*row.own)();
+                break;
+            case PickStep::After:
+                (this->*row.after)();
+                break;
+        }
+    }
+}
+
+void Hair_Spa::Shampoo_Action() { pickUp(kPickUps[static_cast<int>(Tool::Shampoo)]); }
+void Hair_Spa::Conditioner_Action() { pickUp(kPickUps[static_cast<int>(Tool::Conditioner)]); }
+void Hair_Spa::Shower_Action() { pickUp(kPickUps[static_cast<int>(Tool::Shower)]); }
+void Hair_Spa::Steam_Action() { pickUp(kPickUps[static_cast<int>(Tool::Steamer)]); }
+void Hair_Spa::Dryer_Action() { pickUp(kPickUps[static_cast<int>(Tool::Dryer)]); }
+void Hair_Spa::perfume_Action() { pickUp(kPickUps[static_cast<int>(Tool::Perfume)]); }
+
+void Hair_Spa::shampooOwn() {
+    // A fresh bottle may lather every patch again.
+    latherFull.fill(0);
+}
+
+void Hair_Spa::showerOwn() {
+    showerTool->imageChange("spa_shower_2.png");
+    showerSoundId = VyrSound::playEffect("Shower.mp3", true);
+    coatRinsed = 0;
+}
+
+void Hair_Spa::showerAfter() {
+    showerWater->setPosition(showerTool->getPosition() + grid(kShowerWaterOffset));
+    // Whatever lather is still showing can be rinsed again, even a patch
+    // that was rinsed before and lathered anew since.
+    for (std::size_t i = 0; i < lather.size(); ++i)
+        if (opacityOf(lather[i]) > kRinseVisibleAbove) latherRinsable[i] = 1;
+}
+
+void Hair_Spa::steamOwn() { steamSoundId = VyrSound::playEffect("Steam.m4a", true); }
+
+void Hair_Spa::dryerOwn() { dryerSoundId = VyrSound::playEffect("Hair Dryer.mp3", true); }
+
+void Hair_Spa::dryerAfter() {
+    dryerParticle->resetSystem();
+    dryerParticle->setPosition(dryerTool->getPosition() + grid(kDryerAirOffset));
+    hairSwaying = 0;
+}
+
+void Hair_Spa::perfumeOwn() {
+    VyrArray* frames = VyrArray::create();
+    frames->setObject(VyrString::stringWithFormat("perfume_animation-%d.png", 1));
+    frames->setObject(VyrString::stringWithFormat("perfume_animation-%d.png", 2));
+    perfumeTool->applyAction(
+        VyrRepeatForever::applyRepeatForever(VyrFrameAnimation::applyFrame(kPerfumeFrameTime, frames)));
+}
+
+void Hair_Spa::perfumeAfter() {
+    spraySoundId = VyrSound::playEffect("Single Spray.ogg", true);
+    perfumeSpray->resetSystem();
+    perfumeSpray->setPosition(perfumeTool->getPosition() + grid(kPerfumeSprayOffset));
+}
+
+// --- touches ------------------------------------------------------------------------------------
+
+bool Hair_Spa::takeTouch(const engine::TouchSet& touches) {
+    if (touches.empty() || !touches.front()) return false;
+    currentTouch = touches.front();
+    // View pixels, then GL points, then this layer's space: the last step
+    // undoes the scene's vertical squeeze, so the point is in grid units
+    // under the finger even while a banner shrinks the view.
+    const Vec2 gl = engine::Director::instance().convertToGL(currentTouch->getLocationInView());
+    touchPoint = convertToNodeSpace(gl);
+    return true;
+}
+
+void Hair_Spa::touchesBegan(const engine::TouchSet& touches) {
+    if (!takeTouch(touches)) return;
+    for (const BeganRow& row : kBeganRows) {
+        if (!(this->*row.tool)->boundingBox().containsPoint(touchPoint)) continue;
+        if (row.enabled && this->*row.enabled != 1) {
+            if (row.blocksWhenDisabled) return;
+            continue;
+        }
+        if (row.clickFirst) VyrSound::playEffect(kClick);
+        (this->*row.pickUp)();
+        return;
+    }
+}
+
+void Hair_Spa::parkNavigation() {
+    backMenu->setPosition(grid(kParkFar));
+    nextMenu->setPosition(grid(kParkFar));
+}
+
+void Hair_Spa::touchesMoved(const engine::TouchSet& touches) {
+    if (!takeTouch(touches)) return;
+    if (shampooDragging == 1) moveShampoo();
+    if (conditionerDragging == 1) moveConditioner();
+    if (showerDragging == 1) moveShower();
+    if (steamDragging == 1) moveSteamer();
+    if (dryerDragging == 1) moveDryer();
+    if (perfumeDragging == 1) movePerfume();
+}
+
+void Hair_Spa::moveShampoo() {
+    parkNavigation();
+    shampooTool->setPosition(touchPoint);
+    shampooHit->setPosition(touchPoint + grid(kNozzleOffset));
+
+    if (overlaps(shampooHit, hair)) {
+        if (bubbleSoundState == 1) {
+            bubbleSoundId = VyrSound::playEffect("Bubbles (2).ogg", true);
+            bubbleSoundState = 2;
+        }
+    } else {
+        VyrSound::stopEffect(bubbleSoundId);
+        bubbleSoundState = 1;
+    }
+
+    for (std::size_t i = 0; i < lather.size(); ++i) {
+        VyrImage* patch = lather[i];
+        if (!overlaps(shampooHit, patch)) continue;
+        latherTouched = 1;
+        if (opacityOf(patch) >= kOpaque || latherFull[i] != 0) continue;
+        ++shampooCount;
+        engine::log("%d", shampooCount);
+        if (shampooCount > kCountSaturateAbove) shampooCount = kCountFull;
+        setClampedOpacity(patch, opacityOf(patch) + kLatherStep);
+        if (opacityOf(patch) > kLatherFullAbove) {
+            setClampedOpacity(patch, kOpaque);
+            latherFull[i] = 1;
+            engine::log("finish %d", static_cast<int>(i));
+        }
+    }
+}
+
+void Hair_Spa::moveConditioner() {
+    parkNavigation();
+    conditionerTool->setPosition(touchPoint);
+    conditionerHit->setPosition(touchPoint + grid(kNozzleOffset));
+
+    const bool onCoat = overlaps(conditionerHit, conditionerCoat);
+    if (onCoat) {
+        if (spreadSoundState == 1) {
+            spreadSoundId = VyrSound::playEffect("conditoner spread.ogg", true);
+            spreadSoundState = 2;
+        }
+    } else {
+        VyrSound::stopEffect(spreadSoundId);
+        spreadSoundState = 1;
+    }
+
+    if (onCoat && conditionerStage == 1 && opacityOf(conditionerCoat) < kOpaque && coatFull == 0) {
+        ++conditionerCount;
+        engine::log("condi %d", conditionerCount);
+        if (conditionerCount > kCountSaturateAbove) conditionerCount = kCountFull;
+        setClampedOpacity(conditionerCoat, opacityOf(conditionerCoat) + kCoatStep);
+        if (opacityOf(conditionerCoat) > kCoatFullAbove) {
+            engine::log("finish");
+            setClampedOpacity(conditionerCoat, kOpaque);
+            coatFull = 1;
+        }
+    }
+}
+
+void Hair_Spa::moveShower() {
+    parkNavigation();
+    if (touchPoint.x > gridX(kShowerMinX)) {
+        showerTool->setPositionX(touchPoint.x);
+        showerWater->setPositionX(showerTool->getPositionX() + gridX(kShowerWaterOffset.x));
+        showerHit->setPositionX(touchPoint.x + gridX(kShowerSprayOffset.x));
+    }
+    if (touchPoint.y < gridY(kShowerMaxY)) {
+        showerTool->setPositionY(touchPoint.y);
+        showerWater->setPositionY(showerTool->getPositionY() + gridY(kShowerWaterOffset.y));
+        showerHit->setPositionY(touchPoint.y + gridY(kShowerSprayOffset.y));
+    }
+
+    if (overlaps(showerHit, conditionerCoat) && opacityOf(conditionerCoat) > kRinseVisibleAbove && coatRinsed == 0) {
+        setClampedOpacity(conditionerCoat, opacityOf(conditionerCoat) - kCoatStep);
+        if (opacityOf(conditionerCoat) < kCoatRinsedBelow) coatRinsedOff();
+    }
+
+    for (std::size_t i = 0; i < lather.size(); ++i) {
+        VyrImage* patch = lather[i];
+        if (!overlaps(showerHit, patch) || opacityOf(patch) <= kRinseVisibleAbove || latherRinsable[i] != 1) continue;
+        setClampedOpacity(dirtMask, opacityOf(dirtMask) - kMaskRinseStep);
+        setClampedOpacity(patch, opacityOf(patch) - kPatchRinseStep);
+        if (opacityOf(patch) < kPatchGoneBelow) {
+            latherFull[i] = 0;
+            latherRinsable[i] = 10;
+            setClampedOpacity(patch, 0);
+        }
+        if (opacityOf(dirtMask) < kMaskGoneBelow) {
+            dryerCount = 0;
+            setClampedOpacity(dirtMask, 0);
+            dirtMask->setPosition(grid(kParkGrid));
+        }
+    }
+
+    for (std::size_t j = 0; j < waterDrops.size(); ++j) {
+        if (overlaps(showerHit, waterDrops[j]) && waterDrops[j]->fetchHidden()) {
+            dryerCount = 0;
+            startDripping(static_cast<int>(j));
+        }
+    }
+
+    const bool allClear =
+        std::all_of(lather.begin(), lather.end(), [](VyrImage* p) { return opacityOf(p) < kAllRinsedBelow; });
+    if (allClear && latherTouched == 1) allRinsed();
+}
+
+void Hair_Spa::startDripping(int drop) {
+    VyrImage* node = waterDrops[static_cast<std::size_t>(drop)];
+    // The drop drips from its place on the hair, not from wherever it was
+    // stopped: the dryer stops drops mid-fall, and starting from there would
+    // walk them a little further down the face on every rinse.
+    const Vec2 start = grid(kWaterDrops[static_cast<std::size_t>(drop)]);
+    const Vec2 end = start - Vec2(0, gridY(kDropFall));
+    node->stopAllActions();
+    node->setPosition(start);
+    const float wait = 1.f + 3.f * randomUnit();
+    node->applyAction(VyrRepeatForever::applyRepeatForever(
+        VyrSequence::applySequence(VyrDelayTime::applyDelayTime(wait), VyrShow::create(),
+                                   VyrSpawn::applyWithTwoActions(VyrMoveTo::applyMove(kDropFallTime, end.x, end.y),
+                                                                 VyrFadeOut::applyFadeOut(kDropFallTime)),
+                                   VyrHide::create(),
+                                   VyrSpawn::applyWithTwoActions(VyrMoveTo::applyMove(0.f, start.x, start.y),
+                                                                 VyrFadeIn::applyFadeIn(kDropFallTime)),
+                                   nullptr)));
+}
+
+void Hair_Spa::moveSteamer() {
+    parkNavigation();
+    steamTool->setPosition(touchPoint);
+    steamParticle->setPosition(touchPoint + grid(kSteamOffset));
+    if (!overlaps(steamTool, hair)) return;
+    if (steamCount < kSteamFull) {
+        ++steamCount;
+        engine::log("steam tool :- %d", steamCount);
+    }
+    if (steamCount == kSteamFull && steamArmed == 1) {
+        steamArmed = 0;
+        celebrate();
+    }
+}
+
+void Hair_Spa::moveDryer() {
+    parkNavigation();
+    if (touchPoint.y < gridY(kDryerMaxY)) {
+        dryerTool->setPositionY(touchPoint.y);
+        dryerParticle->setPositionY(touchPoint.y + gridY(kDryerAirOffset.y));
+        dryerHit->setPositionY(touchPoint.y + gridY(kDryerStreamOffset.y));
+    }
+    dryerTool->setPositionX(touchPoint.x);
+    dryerParticle->setPositionX(touchPoint.x + gridX(kDryerAirOffset.x));
+    dryerHit->setPositionX(touchPoint.x + gridX(kDryerStreamOffset.x));
+
+    VyrImage* swaying[] = {hair, conditionerCoat, dirtMask};
+    if (overlaps(dryerHit, hair)) {
+        if (hairSwaying == 0) {
+            for (VyrImage* node : swaying) {
+                node->stopAllActions();
+                node->applyAction(VyrRepeatForever::applyRepeatForever(VyrSequence::applySequence(
+                    VyrRotateBy::applyRotate(kSwayStepTime, 1.f), VyrRotateBy::applyRotate(kSwayStepTime, -2.f),
+                    VyrRotateBy::applyRotate(kSwayStepTime, 1.f), nullptr)));
+            }
+            hairSwaying = 1;
+        }
+    } else {
+        for (VyrImage* node : {hair, dirtMask, conditionerCoat}) {
+            node->setRotation(0);
+            node->stopAllActions();
+        }
+        hairSwaying = 0;
+    }
+
+    for (VyrImage* drop : waterDrops) {
+        if (!overlaps(dryerHit, drop)) continue;
+        drop->stopAllActions();
+        drop->applyHidden(true);
+    }
+
+    // The dryer works wherever it is held, once the shower has left
+    // something to dry.
+    if (dryerCount < kDryerFull) {
+        engine::log("Dryer flag :- %d", dryerCount);
+        ++dryerCount;
+    }
+    if (dryerCount == kDryerFull) {
+        VyrSound::playEffect("Wow.ogg");
+        celebrate();
+        for (VyrImage* drop : waterDrops) {
+            drop->stopAllActions();
+            drop->applyHidden(true);
+        }
+        dryerCount = kDryerIdle;
+    }
+}
+
+void Hair_Spa::movePerfume() {
+    parkNavigation();
+    perfumeSpray->setPosition(perfumeTool->getPosition() + grid(kPerfumeSprayOffset));
+    perfumeTool->setPosition(touchPoint);
+    if (!overlaps(perfumeTool, hair)) return;
+    if (perfumeCount < kPerfumeFull) {
+        engine::log("perfume tool :- %d", perfumeCount);
+        ++perfumeCount;
+    }
+    if (perfumeCount == kPerfumeFull && perfumeArmed == 1) {
+        perfumeBurst->stopSystem();
+        VyrSound::playEffect("Awesome.ogg");
+        VyrSound::playEffect(kCelebrationSound);
+        perfumeBurst->resetSystem();
+        perfumeArmed = 0;
+    }
+}
+
+void Hair_Spa::touchesEnded(const engine::TouchSet& touches) {
+    if (!takeTouch(touches)) return;
+    putBack();
+}
+
+void Hair_Spa::touchesCancelled(const engine::TouchSet& touches) {
+    if (!takeTouch(touches)) return;
+    putBack();
+}
+
+void Hair_Spa::putBack() {
+    engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
+    backMenu->setPosition(grid(kBackMenuPos));
+    nextMenu->setPosition(grid(kNextMenuPos));
+    VyrSound::stopEffect(dryerSoundId);
+    const float g = gridScale();
+    const auto reorderSoon = [this] { VyrTimer::VyrScheduleOnce(this, &Hair_Spa::Tools_Order, kToolsOrderDelay); };
+
+    if (shampooDragging == 1) {
+        if (shampooCount == kCountFull && saidShowerAfterShampoo == 0) {
+            VyrSound::stopEffect(bubbleSoundId);
+            VyrSound::playEffect("shower plz.ogg");
+            saidShowerAfterShampoo = 1;
+        }
+        VyrSound::stopEffect(bubbleSoundId);
+        bubbleSoundState = 1;
+        shampooDragging = 0;
+        shampooTool->stopAllActions();
+        shampooTool->applyScale(g);
+        moveHome(shampooTool, Tool::Shampoo);
+        shampooHit->setPosition(grid(kParkGrid));
+        reorderSoon();
+    }
+    if (conditionerDragging == 1) {
+        if (conditionerCount == kCountFull && saidShowerAfterConditioner == 0) {
+            VyrSound::playEffect("shower plz.ogg");
+            saidShowerAfterConditioner = 1;
+        }
+        spreadSoundState = 1;
+        conditionerDragging = 0;
+        VyrSound::stopEffect(spreadSoundId);
+        conditionerTool->stopAllActions();
+        conditionerTool->applyScale(g);
+        moveHome(conditionerTool, Tool::Conditioner);
+        conditionerHit->setPosition(grid(kParkGrid));
+        reorderSoon();
+    }
+    if (showerDragging == 1) {
+        showerDragging = 0;
+        VyrSound::stopEffect(showerSoundId);
+        VyrSound::stopAllEffects();
+        showerTool->imageChange("spa_shower_1.png");
+        showerTool->stopAllActions();
+        moveHome(showerTool, Tool::Shower);
+        showerWater->setPosition(grid(kParkFar));
+        showerHit->setPosition(grid(kParkFar));
+        reorderSoon();
+    }
+    if (steamDragging == 1) {
+        steamDragging = 0;
+        VyrSound::stopAllEffects();
+        steamTool->stopAllActions();
+        steamTool->applyScale(g);
+        moveHome(steamTool, Tool::Steamer);
+        steamParticle->setPosition(grid(kParkGrid));
+        if (steamCount == kSteamFull) steamCount = 0;
+        reorderSoon();
+    }
+    if (dryerDragging == 1) {
+        dryerDragging = 0;
+        dryerTool->stopAllActions();
+        dryerTool->applyScale(g);
+        moveHome(dryerTool, Tool::Dryer);
+        VyrSound::stopEffect(dryerSoundId);
+        VyrSound::stopAllEffects();
+        if (dryerCount == kDryerFull) dryerCount = kDryerIdle;
+        dryerParticle->stopSystem();
+        for (VyrImage* node : {hair, dirtMask, conditionerCoat}) {
+            node->stopAllActions();
+            node->setRotation(0);
+        }
+        dryerHit->setPosition(grid(kParkGrid));
+        reorderSoon();
+    }
+    if (perfumeDragging == 1) {
+        perfumeSpray->stopSystem();
+        perfumeDragging = 0;
+        VyrSound::stopEffect(spraySoundId);
+        perfumeTool->stopAllActions();
+        perfumeTool->applyScale(g);
+        perfumeTool->imageChange("perfume_animation-1.png");
+        moveHome(perfumeTool, Tool::Perfume);
+        if (perfumeCount == kPerfumeFull) {
+            VyrSound::stopEffect(spraySoundId);
+            perfumeCount = 0;
+        }
+        reorderSoon();
+    }
+}
+
+// --- milestones ----------------------------------------------------------------------------
+
+void Hair_Spa::celebrate() {
+    VyrSound::playEffect(kCelebrationSound);
+    burstParticle->resetSystem();
+    VyrTimer::VyrScheduleOnce(this, &Hair_Spa::Particle_Stop, kBurstTime);
+}
+
+void Hair_Spa::allRinsed() {
+    latherTouched = 0;
+    latherRinsable.fill(1);
+    conditionerStage = 1;
+    conditionerTool->applyAlpha(255);
+    conditionerEnabled = 1;
+    shampooEnabled = 0;
+    shampooTool->applyAlpha(150);
+    VyrSound::playEffect("Wow.ogg");
+    celebrate();
+}
+
+void Hair_Spa::coatRinsedOff() {
+    conditionerCoat->applyAlpha(0);
+    conditionerStage = 2;
+    coatRinsed = 1;
+    conditionerTool->applyAlpha(150);
+    conditionerEnabled = 0;
+    shampooEnabled = 1;
+    shampooTool->applyAlpha(225);
+    dryerCount = 0;  // the hair is wet: the dryer has work to do
+    VyrSound::playEffect("Marvelous.ogg");
+    celebrate();
+}
+
+// --- timers ------------------------------------------------------------------------------------
+
+void Hair_Spa::Tools_Order(float) {
+    for (VyrImage* tool : {shampooTool, conditionerTool, showerTool, dryerTool, perfumeTool, steamTool})
+        reorderChild(tool, kZResting);
+    VyrTimer::VyrUnschedule(this, &Hair_Spa::Tools_Order);
+}
+
+void Hair_Spa::Particle_Stop(float) {
+    burstParticle->stopSystem();
+    VyrTimer::VyrUnschedule(this, &Hair_Spa::Particle_Stop);
+}
+
+// --- leaving ---------------------------------------------------------------------------------------
+
+void Hair_Spa::leaveTo(const char* sceneName) {
+    engine::Scene* next = tavolin::createScene(sceneName);
+    if (!next) {
+        engine::log("Hair_Spa: no scene \"%s\" to go to", sceneName);
+        return;
+    }
+    engine::Director::instance().replaceScene(next);
+}
+
+void Hair_Spa::method_one(engine::Ref*) {
+    backItem->setEnabled(false);
+    nextItem->setEnabled(false);
+    engine::AudioEngine::instance().stopAllEffects();
+    engine::AudioEngine::instance().playEffect("other button.mp3", false);
+    setTouchEnabled(false);
+    setKeypadEnabled(false);
+    leaveTo("LevelScreen");
+}
+
+void Hair_Spa::method_two(engine::Ref*) {
+    nextItem->setEnabled(false);
+    backItem->setEnabled(false);
+    engine::AudioEngine::instance().stopAllEffects();
+    engine::AudioEngine::instance().playEffect("other button.mp3", false);
+    setTouchEnabled(false);
+    setKeypadEnabled(false);
+    leaveTo("HairStyleSelect");
+}
+
+void Hair_Spa::keyBackClicked() { leaveTo("LevelScreen"); }
+
+void Hair_Spa::onExit() {
+    // Leaving with a tool in hand (the Back key during a drag) must not take
+    // the spa's loops into the next screen; only our own ids are stopped, so
+    // whatever the next scene already started keeps playing.
+    for (unsigned int id : {bubbleSoundId, spreadSoundId, showerSoundId, steamSoundId, dryerSoundId, spraySoundId})
+        VyrSound::stopEffect(id);
+    Layer::onExit();
+}
