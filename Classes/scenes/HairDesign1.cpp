@@ -1,0 +1,7 @@
+#include "scenes/HairDesign1.h"
+
+engine::Scene* HairDesign1::scene() { return sceneWith(create()); }
+
+HairDesign1* HairDesign1::create() { return createDesign<HairDesign1>(); }
+
+void HairDesign1::HairDesign1_Completed(float) { celebrateDesign(); }

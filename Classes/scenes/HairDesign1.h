@@ -1,0 +1,24 @@
+#pragma once
+// Hair design 1: the design scene with the pictures and stages of design 1
+// (its rows in HairDesignTables.h).
+
+#include <string>
+
+#include "scenes/HairDesignBase.h"
+
+class HairDesign1 : public HairDesignBase {
+public:
+    HairDesign1() : HairDesignBase(1) {}
+    /// A new scene holding the design.
+    static engine::Scene* scene();
+    /// The design's layer, set up; nullptr when the set-up fails.
+    static HairDesign1* create();
+    /// The celebration, after the last stage's delay.
+    void HairDesign1_Completed(float dt);
+    [[nodiscard]] std::string typeName() const override { return "HairDesign1"; }
+
+protected:
+    [[nodiscard]] engine::TimerFn completedMethod() const override {
+        return engine::timerFn(&HairDesign1::HairDesign1_Completed);
+    }
+};

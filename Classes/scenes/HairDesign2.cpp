@@ -1,0 +1,7 @@
+#include "scenes/HairDesign2.h"
+
+engine::Scene* HairDesign2::scene() { return sceneWith(create()); }
+
+HairDesign2* HairDesign2::create() { return createDesign<HairDesign2>(); }
+
+void HairDesign2::HairDesign2_Completed(float) { celebrateDesign(); }

@@ -1,0 +1,24 @@
+#pragma once
+// Hair design 2: the design scene with the pictures and stages of design 2
+// (its rows in HairDesignTables.h).
+
+#include <string>
+
+#include "scenes/HairDesignBase.h"
+
+class HairDesign2 : public HairDesignBase {
+public:
+    HairDesign2() : HairDesignBase(2) {}
+    /// A new scene holding the design.
+    static engine::Scene* scene();
+    /// The design's layer, set up; nullptr when the set-up fails.
+    static HairDesign2* create();
+    /// The celebration, after the last stage's delay.
+    void HairDesign2_Completed(float dt);
+    [[nodiscard]] std::string typeName() const override { return "HairDesign2"; }
+
+protected:
+    [[nodiscard]] engine::TimerFn completedMethod() const override {
+        return engine::timerFn(&HairDesign2::HairDesign2_Completed);
+    }
+};

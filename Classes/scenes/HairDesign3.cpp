@@ -1,0 +1,7 @@
+#include "scenes/HairDesign3.h"
+
+engine::Scene* HairDesign3::scene() { return sceneWith(create()); }
+
+HairDesign3* HairDesign3::create() { return createDesign<HairDesign3>(); }
+
+void HairDesign3::HairDesign3_Completed(float) { celebrateDesign(); }

@@ -1,0 +1,24 @@
+#pragma once
+// Hair design 3: the design scene with the pictures and stages of design 3
+// (its rows in HairDesignTables.h).
+
+#include <string>
+
+#include "scenes/HairDesignBase.h"
+
+class HairDesign3 : public HairDesignBase {
+public:
+    HairDesign3() : HairDesignBase(3) {}
+    /// A new scene holding the design.
+    static engine::Scene* scene();
+    /// The design's layer, set up; nullptr when the set-up fails.
+    static HairDesign3* create();
+    /// The celebration, after the last stage's delay.
+    void HairDesign3_Completed(float dt);
+    [[nodiscard]] std::string typeName() const override { return "HairDesign3"; }
+
+protected:
+    [[nodiscard]] engine::TimerFn completedMethod() const override {
+        return engine::timerFn(&HairDesign3::HairDesign3_Completed);
+    }
+};

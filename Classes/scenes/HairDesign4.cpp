@@ -1,0 +1,7 @@
+#include "scenes/HairDesign4.h"
+
+engine::Scene* HairDesign4::scene() { return sceneWith(create()); }
+
+HairDesign4* HairDesign4::create() { return createDesign<HairDesign4>(); }
+
+void HairDesign4::HairDesign4_Completed(float) { celebrateDesign(); }

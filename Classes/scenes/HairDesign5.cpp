@@ -1,0 +1,7 @@
+#include "scenes/HairDesign5.h"
+
+engine::Scene* HairDesign5::scene() { return sceneWith(create()); }
+
+HairDesign5* HairDesign5::create() { return createDesign<HairDesign5>(); }
+
+void HairDesign5::HairDesign5_Completed(float) { celebrateDesign(); }

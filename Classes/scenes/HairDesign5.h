@@ -1,0 +1,24 @@
+#pragma once
+// Hair design 5: the design scene with the pictures and stages of design 5
+// (its rows in HairDesignTables.h).
+
+#include <string>
+
+#include "scenes/HairDesignBase.h"
+
+class HairDesign5 : public HairDesignBase {
+public:
+    HairDesign5() : HairDesignBase(5) {}
+    /// A new scene holding the design.
+    static engine::Scene* scene();
+    /// The design's layer, set up; nullptr when the set-up fails.
+    static HairDesign5* create();
+    /// The celebration, after the last stage's delay.
+    void HairDesign5_Completed(float dt);
+    [[nodiscard]] std::string typeName() const override { return "HairDesign5"; }
+
+protected:
+    [[nodiscard]] engine::TimerFn completedMethod() const override {
+        return engine::timerFn(&HairDesign5::HairDesign5_Completed);
+    }
+};

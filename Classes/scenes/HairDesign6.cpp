@@ -1,0 +1,7 @@
+#include "scenes/HairDesign6.h"
+
+engine::Scene* HairDesign6::scene() { return sceneWith(create()); }
+
+HairDesign6* HairDesign6::create() { return createDesign<HairDesign6>(); }
+
+void HairDesign6::HairDesign6_Completed(float) { celebrateDesign(); }

@@ -1,0 +1,218 @@
+#pragma once
+// The hair design scene, written once for all six designs. HairDesign1 ..
+// HairDesign6 are thin classes over it that only name their design; every
+// difference between the designs (pictures, stages, bounds, delays) is a row
+// in HairDesignTables.h.
+//
+// A design is played like this: a guide arrow lies on the hair; the child
+// puts a finger on its start (dot1) and traces it past the middle (dot2) to
+// the end (dot3) while the finger's box (the brush) stays on the hidden path
+// box; a white trail follows the finger. When the finger lifts after
+// reaching the end, the stage completes: the hair changes to its next, more
+// combed picture, a voice praises, sparkles burst and the arrow moves on.
+// After the last stage the design celebrates and the accessory panel slides
+// in three seconds later.
+//
+// Stage k of a design waits while hairDesignFlag is 2k-2 and is traced while
+// it is 2k-1; after the last stage it holds 2K, then 99 (accessory button
+// shown) and 100 (accessory panel open).
+//
+// The scene's fields keep the names the rest of the game and its tests use;
+// every one starts at zero.
+
+#include <string>
+
+#include "engine/Layer.h"
+#include "engine/Ref.h"
+#include "scenes/HairDesignTables.h"
+
+namespace engine {
+class Array;
+class Menu;
+class MenuItem;
+class ParticleSystem;
+class RenderTexture;
+class Scene;
+class Sprite;
+class Touch;
+}  // namespace engine
+class VyrButton;
+class VyrButtonImage;
+class VyrImage;
+
+class HairDesignBase : public engine::Layer {
+public:
+    // --- constants -------------------------------------------------------------------
+    /// Tag of the back button.
+    static constexpr int kBackTag = 1001;
+    /// Tint that makes the grey hair pictures blond.
+    static constexpr engine::Color3B kHairTint{227, 185, 136};
+    /// Tag of the hair's running frame animation, so a newer change can stop it.
+    static constexpr int kHairAnimationTag = 7301;
+    /// Stage values at or below this are rolled back when the finger lifts.
+    static constexpr int kRollBackLimit = 43;
+    /// Where Hide_Intersection parks the path box and the targets (grid).
+    static constexpr float kParkGrid = 10000.f;
+    /// Where a stroke on the path parks the back button (grid).
+    static constexpr float kBackParkGrid = 100000000.f;
+    /// Where the comb goes when it has shrunk away (window points).
+    static constexpr float kCombParkPoints = 100000.f;
+    /// Seconds from the celebration to the accessory panel.
+    static constexpr float kClipArtDelay = 3.f;
+    /// Seconds of the arrow's glide or turn to the next stage.
+    static constexpr float kArrowGlideSeconds = 0.5f;
+
+    ~HairDesignBase() override;
+
+    /// The set-up: builds every node of the design. False only when the
+    /// engine's layer initialisation fails.
+    bool init() override;
+
+    // --- touches (one touch of each set is used) ------------------------------------
+    void touchesBegan(const engine::TouchSet& touches) override;
+    void touchesMoved(const engine::TouchSet& touches) override;
+    void touchesEnded(const engine::TouchSet& touches) override;
+    /// A cancelled touch completes nothing, but the trail and the back button
+    /// must not stay as the stroke left them.
+    void touchesCancelled(const engine::TouchSet& touches) override;
+    /// Back key: to the hair style select.
+    void keyBackClicked() override;
+
+    // --- the design's own operations (names as the game has always used) ------------
+    void Character_Create();
+    /// Stamps the brush into the canvas along the finger's latest movement.
+    void Draw_Line();
+    /// Moves the path box and the three targets out of reach.
+    void Hide_Intersection();
+    /// Plays the next sound of the appreciation cycle.
+    void Appreciation_Sound();
+    /// Back button: to the mode select.
+    void method_one(engine::Ref* sender);
+    /// The accessory panel's button (the accessory phase fills it).
+    void brooch_panel(engine::Ref* sender);
+    /// Three seconds after the celebration: the side panel and its pulsing button slide in.
+    void Show_ClipArt(float dt);
+    /// The colour panel's set-up (set-up step 14).
+    void Color_Create();
+
+    /// Timers that make a stage ready; which one readies which stage is the
+    /// design's table.
+    void Hair_Comb2(float dt);
+    void Hair_Comb3(float dt);
+    void Hair_Comb4(float dt);
+    void Hair_Comb5(float dt);
+    void Hair_Comb6(float dt);
+    void Hair_Comb7(float dt);
+    void Hair_Comb8(float dt);
+    void Hair_Comb9(float dt);
+    void Hair_Comb10(float dt);
+    void Hair_Comb11(float dt);
+    void Hair_Comb12(float dt);
+    void Hair_Comb13(float dt);
+
+    /// The celebration every design ends with (the body of HairDesignN_Completed).
+    void celebrateDesign();
+
+    // --- what a reader (or a test) may look at ----------------------------------------
+    [[nodiscard]] const tavolin::design::DesignInfo& design() const { return *m_design; }
+    /// Number of stages of the design.
+    [[nodiscard]] int stageCount() const;
+    /// The picture file of hair picture `n` of this design ("Hair_Design3_7.png").
+    [[nodiscard]] std::string hairPictureName(int n) const;
+
+    // --- fields ----------------------------------------------------------------------------
+    engine::Vec2 touchPoint;
+    engine::Size winSize;
+    engine::Touch* currentTouch = nullptr;  // only valid during a touch event
+    engine::ParticleSystem* twinkleParticle = nullptr;
+    engine::ParticleSystem* styleParticle = nullptr;
+    engine::ParticleSystem* completeParticle = nullptr;
+    engine::Layer* characterLayer = nullptr;
+    VyrButtonImage* backItem = nullptr;
+    VyrButton* backMenu = nullptr;
+    engine::Sprite* rotateRightButton = nullptr;
+    engine::Sprite* rotateLeftButton = nullptr;
+    engine::Sprite* scaleInButton = nullptr;
+    engine::Sprite* scaleOutButton = nullptr;
+    int selectedClipArtTag = 0;
+    unsigned char clipButtonsHidden = 0;
+    VyrImage* backgroundSprite = nullptr;
+    engine::RenderTexture* canvas = nullptr;  // retained for the scene's life
+    VyrImage* brush = nullptr;                // retained for the scene's life
+    VyrImage* characterSprite = nullptr;
+    VyrImage* arrowSprite = nullptr;
+    VyrImage* arrowIntersect = nullptr;
+    VyrImage* hairSprite = nullptr;
+    VyrImage* hairUnderSprite = nullptr;
+    VyrImage* combSprite = nullptr;
+    VyrImage* dot1 = nullptr;
+    VyrImage* dot2 = nullptr;
+    VyrImage* dot3 = nullptr;
+    int hairDesignFlag = 0;
+    int dot2Flag = 0;
+    int dot3Flag = 0;
+    int incorrectSoundFlag = 0;
+    engine::RefPtr<engine::Array> frameArray;
+    // accessories
+    VyrImage* accessoryPanelSprite = nullptr;
+    VyrButtonImage* clipArtPanelItem = nullptr;
+    VyrButton* clipArtPanelMenu = nullptr;
+    int clipArtCount = 0;
+    int objectsMoveTag = 0;
+    // colouring
+    int colorFlag = 0;
+    int appreciationIndex = 0;
+
+protected:
+    explicit HairDesignBase(int designNumber);
+
+    /// The design's HairDesignN_Completed, scheduled after the last stage.
+    [[nodiscard]] virtual engine::TimerFn completedMethod() const = 0;
+
+    /// A layer of type T in a scene of its own; nullptr when the set-up fails.
+    template <class T>
+    static T* createDesign() {
+        T* layer = new T();
+        if (!layer->init()) {
+            delete layer;
+            return nullptr;
+        }
+        layer->autorelease();
+        return layer;
+    }
+    /// A new scene holding `layer`; an empty scene when the layer is null.
+    static engine::Scene* sceneWith(engine::Layer* layer);
+
+private:
+    // --- touch helpers ----------------------------------------------------------------
+    /// currentTouch and touchPoint from the first touch of the set; false for an empty set.
+    bool takeTouch(const engine::TouchSet& touches);
+    void comb(int bound);
+    void endStroke();
+
+    // --- accessory branches of the touch handlers (the accessory phase fills them) -----
+    void accessoryTouchBegan();
+    void accessoryTouchMoved();
+    void accessoryTouchEnded();
+
+    // --- stage completion ---------------------------------------------------------------
+    /// Stage k (1-based) was traced to its end and the finger lifted.
+    void completeStage(int k);
+    void runGroup(const tavolin::design::Group& group, int k);
+    void runStep(const tavolin::design::Step& step, int k);
+    /// The delayed group of the stage that Hair_Comb`timer` readies.
+    void runTimer(int timer);
+    void placeArrow(const tavolin::design::ArrowPose& pose, bool movePosition, bool turn);
+    void placeTargets(const tavolin::design::StageRow& row);
+    void showHairPicture(int n);
+    void playHairFrames(int first, int count, float seconds);
+    void burst();
+
+    const tavolin::design::DesignInfo* m_design = nullptr;
+    /// Set while a completion has already started the arrow on its way to the
+    /// next stage, so making that stage ready does not jump it there.
+    bool m_arrowOnItsWay = false;
+    /// The comb's running actions are stopped once per group, so a turn and a
+    /// move listed together run together.
+    bool m_combStoppedInGroup = false;
+};
