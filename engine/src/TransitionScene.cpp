@@ -29,8 +29,8 @@ constexpr std::uint32_t kTurnOffSeed = 0x7A0171u;
 constexpr float kRadialStepDegrees = 3.f;
 /// Darkest shade laid over a flipping scene when it is edge-on (0..255).
 constexpr float kFlipShade = 140.f;
-/// The page turn's shadow, in target pixels, and the page back's wash (0..255).
-constexpr float kPageShadowPx = 28.f;
+/// The page turn's shadow, as a fraction of the width, and the page back's wash (0..255).
+constexpr float kPageShadowWidth = 0.04f;
 constexpr std::uint8_t kPageBackWash = 205;
 /// Full turns of the roto-zoom for each scene.
 constexpr float kRotoZoomDegrees = 720.f;
@@ -481,7 +481,7 @@ void TransitionScene::composite(Renderer& renderer, float p, int wPx, int hPx) {
             const float fold = w * (1.f - p);
             const float turned = w - fold;
             for (int i = 0; i < 4; ++i) {  // the flap's shadow on the new page
-                const float sw = std::min(kPageShadowPx, turned) * float(4 - i) / 4.f;
+                const float sw = std::min(kPageShadowWidth * w, turned) * float(4 - i) / 4.f;
                 cv.fill(Rect(fold, 0.f, sw, h), AT::identity(), Color4B{0, 0, 0, 30});
             }
             cv.part(out, Rect(0.f, 0.f, std::max(0.f, fold - turned), h), AT::identity());
