@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,6 +43,42 @@ const fs::path kSource{TAVOLIN_SOURCE_DIR};
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool isAssetName(const std::string& s) {
+    if (s.empty() || s.front() == '.' || s.find('/') != std::string::npos) return false;  // paths are not names
+    for (const char* ext : {".png", ".plist", ".ogg", ".mp3", ".m4a"})
+        if (endsWith(s, ext)) return true;
+    return false;
+}
+
+// The quoted literals of a source text that name an asset (escapes are rare in
+// file names; a literal holding one is skipped rather than misread).
+std::vector<std::string> quotedAssetNames(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; (i = text.find('"', i)) != std::string::npos;) {
+        const std::size_t end = text.find_first_of("\"\n\\", i + 1);
+        if (end == std::string::npos) break;
+        if (text[end] == '"') {
+            std::string s = text.substr(i + 1, end - i - 1);
+            if (isAssetName(s)) out.push_back(std::move(s));
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+// "%d" in a name from the code stands for a number, as in "ClipArt_Use%d.png"
+// or "Hair_Design%d_%d.png".
+bool matchesName(std::string_view pattern, std::string_view file) {
+    const auto at = pattern.find("%d");
+    if (at == std::string_view::npos) return pattern == file;
+    if (file.substr(0, at) != pattern.substr(0, at)) return false;
+    std::size_t digits = at;
+    while (digits < file.size() && file[digits] >= '0' && file[digits] <= '9') ++digits;
+    for (std::size_t end = digits; end > at; --end)
+        if (matchesName(pattern.substr(at + 2), file.substr(end))) return true;
+    return false;
 }
 
 }  // namespace
@@ -92,28 +128,18 @@ TEST(Assets, SizesThatDecideHitGeometry) {
 TEST(Assets, EveryAssetNameInTheGameCodeIsInTheManifest) {
     const auto names = readNames(kSource / "assets/manifest.txt");
     const std::set<std::string> manifest(names.begin(), names.end());
-    // A quoted literal ending in an asset extension; "%d" stands for a number.
-    const std::regex literal(R"re("([^"\n]+\.(png|plist|ogg|mp3|m4a))")re");
     int checked = 0;
     for (const char* dir : {"Classes/app", "Classes/kit", "Classes/platform", "Classes/scenes"}) {
         if (!fs::exists(kSource / dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(kSource / dir)) {
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".h") continue;
-            const std::string text = readAll(entry.path());
-            for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
-                const std::string name = (*it)[1];
-                if (name.find('/') != std::string::npos) continue;  // a path, not an asset name
+            for (const std::string& name : quotedAssetNames(readAll(entry.path()))) {
                 ++checked;
                 SCOPED_TRACE(entry.path().string() + ": " + name);
-                if (name.find('%') != std::string::npos) {
-                    const std::regex pattern(std::regex_replace(
-                        std::regex_replace(name, std::regex(R"([.()\[\]+])"), R"(\$&)"), std::regex("%d"), "[0-9]+"));
-                    EXPECT_TRUE(std::any_of(manifest.begin(), manifest.end(),
-                                            [&](const std::string& m) { return std::regex_match(m, pattern); }));
-                } else {
-                    EXPECT_TRUE(manifest.count(name)) << "not in assets/manifest.txt";
-                }
+                EXPECT_TRUE(std::any_of(manifest.begin(), manifest.end(), [&](const std::string& m) {
+                    return matchesName(name, m);
+                })) << "not in assets/manifest.txt";
             }
         }
     }
