@@ -85,6 +85,11 @@ bool SlidingLayer::touchBegan(engine::Touch* touch) {
     SlideposX = location.x;
     SlideposY = location.y;
     if (!viewRect.containsPoint(location)) return false;
+    if (m_trackedTouch) {
+        engine::log("SlidingLayer: a second finger is ignored while one drags the list");
+        return false;
+    }
+    m_trackedTouch = touch;
     lastTouch = location;
     TAG_IS_TOUCH_ENABLED = kNoDragStep;
     return true;
@@ -111,6 +116,7 @@ void SlidingLayer::touchMoved(engine::Touch* touch) {
 }
 
 void SlidingLayer::endDrag(engine::Touch* touch) {
+    m_trackedTouch.reset();
     dragging = false;
     const engine::Vec2 location = touch->getLocation();
     SlideposX = location.x;
@@ -121,6 +127,13 @@ void SlidingLayer::endDrag(engine::Touch* touch) {
 void SlidingLayer::touchEnded(engine::Touch* touch) { endDrag(touch); }
 
 void SlidingLayer::touchCancelled(engine::Touch* touch) { endDrag(touch); }
+
+void SlidingLayer::onExit() {
+    // The dispatcher drops the layer's touches with it; no end will come.
+    m_trackedTouch.reset();
+    dragging = false;
+    engine::LayerColor::onExit();
+}
 
 // --- per-frame update -------------------------------------------------------------
 

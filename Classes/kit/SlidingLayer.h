@@ -16,6 +16,8 @@
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
+#include "engine/Ref.h"
+#include "engine/Touch.h"
 
 // --- types ---------------------------------------------------------------------
 
@@ -88,6 +90,8 @@ public:
     void touchCancelled(engine::Touch* touch) override;
     /// Priority 0, not swallowing: every other handler still sees the touch.
     void registerWithTouchDispatcher() override;
+    /// Forgets a finger that was down when the layer left the scene.
+    void onExit() override;
 
     [[nodiscard]] std::string typeName() const override { return "SlidingLayer"; }
 
@@ -113,6 +117,11 @@ public:
     float horizontalPadding = 0.f;
 
 private:
+    // The one finger that drags the layer. A second finger is not claimed:
+    // its moves, measured from the first finger's last point, would throw
+    // the layer back and forth.
+    engine::RefPtr<engine::Touch> m_trackedTouch;
+
     /// Vertical or horizontal spring state for a layer that is not dragged.
     void chooseSpringState(engine::Vec2 pos, engine::Size size, float lowY, float highX);
     /// Drops the drag and publishes the lift location.

@@ -204,6 +204,11 @@ void VyrScroll::computeBand(float widen) {
 }
 
 bool VyrScroll::touchBegan(engine::Touch* touch) {
+    if (m_trackedTouch) {
+        engine::log("VyrScroll: a second finger is ignored while one is down");
+        return false;
+    }
+    m_trackedTouch = touch;
     const engine::Vec2 location = touch->getLocation();
     computeBand(1.f);
     m_inBand = insideBand(m_direction == SlideHorizontal ? location.y : location.x);
@@ -288,4 +293,19 @@ void VyrScroll::touchEnded(engine::Touch* touch) {
     }
     m_lastDelta = {0.f, 0.f};
     m_inBand = false;
+    m_trackedTouch.reset();
+}
+
+void VyrScroll::touchCancelled(engine::Touch* touch) {
+    (void)touch;
+    m_lastDelta = {0.f, 0.f};
+    m_inBand = false;
+    m_trackedTouch.reset();
+}
+
+void VyrScroll::onExit() {
+    // The dispatcher drops the layer's touches with it; no end will come.
+    m_trackedTouch.reset();
+    m_inBand = false;
+    engine::Layer::onExit();
 }

@@ -19,6 +19,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Ref.h"
+#include "engine/Touch.h"
 
 namespace engine {
 class Array;
@@ -120,12 +121,17 @@ public:
     // --- touches ------------------------------------------------------------------------
     /// Priority -150, not swallowing.
     void registerWithTouchDispatcher() override;
-    /// Claims every touch; notes whether it came down inside the band.
+    /// Claims the touch (one finger at a time); notes whether it came down
+    /// inside the band.
     bool touchBegan(engine::Touch* touch) override;
     /// Drags the menu along the axis while the finger stays in the band.
     void touchMoved(engine::Touch* touch) override;
     /// Snaps or flings the menu.
     void touchEnded(engine::Touch* touch) override;
+    /// A touch the system takes away ends like a lift that does not scroll.
+    void touchCancelled(engine::Touch* touch) override;
+    /// Forgets a finger that was down when the layer left the scene.
+    void onExit() override;
 
     [[nodiscard]] std::string typeName() const override { return "VyrScroll"; }
 
@@ -159,6 +165,9 @@ private:
     bool m_inBand = false;
     bool m_touchOffFlag = false;
     bool m_scrollingOff = false;
+    // The finger the layer follows; a second finger is left to the menu
+    // (its moves would be measured from the first finger's last point).
+    engine::RefPtr<engine::Touch> m_trackedTouch;
     // One overlay per item, index 0 for the first; retained so that an item
     // dropping its children never leaves a dangling entry.
     std::vector<engine::RefPtr<engine::MenuItem>> m_locks;

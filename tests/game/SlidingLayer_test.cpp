@@ -250,6 +250,27 @@ TEST_F(SlidingLayerTest, ACancelledTouchEndsTheDragSoTheLayerStillSpringsBack) {
     EXPECT_NEAR(layer->getPositionY(), 910.f, 0.5f);
 }
 
+TEST_F(SlidingLayerTest, ASecondFingerDoesNotThrowTheLayerAbout) {
+    SlidingLayer* layer = makeThreeChildList();
+    touch(TouchPhase::Began, 200, 600, 0);
+    touch(TouchPhase::Began, 200, 900, 1);
+    EXPECT_TRUE(logged("second finger"));
+    EXPECT_FLOAT_EQ(SlideposY, 900.f);  // still reported to the panel
+    touch(TouchPhase::Moved, 200, 580, 0);
+    touch(TouchPhase::Moved, 200, 1000, 1);
+    touch(TouchPhase::Moved, 200, 570, 0);
+    EXPECT_FLOAT_EQ(layer->getPositionY(), 910.f - 30.f);
+    touch(TouchPhase::Ended, 200, 1000, 1);
+    touch(TouchPhase::Ended, 200, 570, 0);
+    frames(300);
+    // Once the first finger is up, the next one drags again.
+    const float rest = layer->getPositionY();
+    touch(TouchPhase::Began, 200, 600, 2);
+    touch(TouchPhase::Moved, 200, 590, 2);
+    EXPECT_FLOAT_EQ(layer->getPositionY(), rest - 10.f);
+    touch(TouchPhase::Ended, 200, 590, 2);
+}
+
 TEST_F(SlidingLayerTest, HandlersBehindTheLayerStillSeeItsTouches) {
     struct Recorder : engine::TargetedTouchDelegate {
         int began = 0, ended = 0;

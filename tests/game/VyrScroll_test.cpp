@@ -187,6 +187,26 @@ TEST_F(VyrScrollTest, ADragPausesWhileTheFingerIsOutsideTheBand) {
     touch(TouchPhase::Ended, 370, 300);
 }
 
+TEST_F(VyrScrollTest, ASecondFingerDoesNotDragTheMenu) {
+    VyrScroll* layer = make(8, SlideHorizontal);
+    touch(TouchPhase::Began, 400, 300, 0);
+    touch(TouchPhase::Began, 200, 300, 1);
+    EXPECT_TRUE(logged("second finger"));
+    touch(TouchPhase::Moved, 380, 300, 0);
+    touch(TouchPhase::Moved, 100, 300, 1);
+    touch(TouchPhase::Moved, 370, 300, 0);
+    EXPECT_FLOAT_EQ(menuX(layer), 490.f);
+    touch(TouchPhase::Ended, 100, 300, 1);
+    touch(TouchPhase::Ended, 370, 300, 0);
+    // A cancelled finger is let go as well.
+    touch(TouchPhase::Began, 400, 300, 2);
+    touch(TouchPhase::Cancelled, 400, 300, 2);
+    touch(TouchPhase::Began, 400, 300, 3);
+    touch(TouchPhase::Moved, 390, 300, 3);
+    EXPECT_FLOAT_EQ(menuX(layer), 480.f);
+    touch(TouchPhase::Ended, 390, 300, 3);
+}
+
 TEST_F(VyrScrollTest, WithScrollingOffDragsDoNothingAndLiftsOnlyClearTheState) {
     VyrScroll* layer = make(8, SlideHorizontal);
     layer->offScrolling(true);
