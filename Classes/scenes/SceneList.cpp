@@ -5,7 +5,11 @@
 #include "scenes/HairDesign4.h"
 #include "scenes/HairDesign5.h"
 #include "scenes/HairDesign6.h"
+#include "scenes/HairStyleSelect.h"
 #include "scenes/Hair_Spa.h"
+#include "scenes/HelloWorld.h"
+#include "scenes/LevelScreen.h"
+#include "scenes/SplashActivity.h"
 
 namespace tavolin {
 
@@ -18,6 +22,10 @@ void registerAllScenes() {
     registerScene("HairDesign4", &HairDesign4::scene);
     registerScene("HairDesign5", &HairDesign5::scene);
     registerScene("HairDesign6", &HairDesign6::scene);
+    registerScene("SplashActivity", &SplashActivity::scene);
+    registerScene("HelloWorld", &HelloWorld::scene);
+    registerScene("LevelScreen", &LevelScreen::scene);
+    registerScene("HairStyleSelect", &HairStyleSelect::scene);
     registerScene("Hair_Spa", &Hair_Spa::scene);
 }
 

@@ -1,0 +1,393 @@
+#include "scenes/HelloWorld.h"
+
+#include "app/Globals.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/ParticleSystem.h"
+#include "engine/RenderTexture.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "kit/VyrButton.h"
+#include "kit/VyrButtonImage.h"
+#include "kit/VyrDelayTime.h"
+#include "kit/VyrEaseBackOut.h"
+#include "kit/VyrEaseBounceOut.h"
+#include "kit/VyrGrid.h"
+#include "kit/VyrImage.h"
+#include "kit/VyrMemoryManagement.h"
+#include "kit/VyrMoveTo.h"
+#include "kit/VyrNavigation.h"
+#include "kit/VyrParticle.h"
+#include "kit/VyrRotateBy.h"
+#include "kit/VyrScaleTo.h"
+#include "kit/VyrSequence.h"
+#include "kit/VyrSound.h"
+#include "kit/VyrSpawn.h"
+#include "kit/VyrTimer.h"
+#include "platform/GoogleAnalytics.h"
+#include "platform/demoClass.h"
+#include "scenes/LevelScreen.h"
+
+namespace {
+
+// --- pictures and sounds ----------------------------------------------------------------
+constexpr const char* kBackground = "main_bg.png";
+constexpr const char* kTitle = "title_english.png";
+constexpr const char* kStars = "Twinkling_Star.plist";
+constexpr const char* kShower = "main_shower.png";
+constexpr const char* kPlay = "main_play.png";
+constexpr const char* kSetting = "Menu_setting.png";
+constexpr const char* kSoundOn = "Menu_SoundOn.png";
+constexpr const char* kSoundOff = "Menu_SoundOff.png";
+constexpr const char* kShare = "Menu_Share.png";
+constexpr const char* kGreeting = "hair do design.ogg";
+constexpr const char* kPlaySound = "Play Button.ogg";
+constexpr const char* kClickSound = "other button.mp3";
+
+/// The volume the game passes for "full" (anything at or above 1 plays at full).
+constexpr float kFullVolume = 10.0f;
+
+// --- timing, seconds ----------------------------------------------------------------------
+constexpr float kSpinInterval = 2.0f;      // jellyonplay
+constexpr float kFirstTouchDelay = 3.0f;   // the title answers taps from then on
+constexpr float kTitleTapPause = 1.5f;     // title taps are off this long after one
+constexpr float kPanelEnableDelay = 1.0f;  // panel buttons usable this long after unfolding
+constexpr float kShareLockTime = 2.0f;     // everything waits this long after a share
+constexpr float kMoreButtonDelay = 0.5f;   // the more-games button returns after a share
+constexpr float kPanelSlideTime = 1.0f;
+
+// --- layout, grid units -------------------------------------------------------------------
+constexpr float kTitleStartY = 2000.f;  // above the window, it drops in
+constexpr float kTitleX = 377.f;
+constexpr float kTitleY = 661.f;
+constexpr float kPlayX = 226.f;
+constexpr float kPlayY = 303.f;
+constexpr float kPanelItemX = 80.f;  // inside the panel's menu
+constexpr float kPanelItemY = 690.f;
+constexpr float kPanelMenuY = 270.f;  // so the items appear at grid (80, 960)
+constexpr int kPanelZ = 5;
+/// Gap between the unfolded panel buttons, points.
+constexpr float kPanelGap = 15.f;
+/// The panel buttons are a little flatter than they are wide.
+constexpr float kPanelItemSquash = 0.8f;
+
+}  // namespace
+
+engine::Scene* HelloWorld::scene() {
+    engine::Scene* scene = engine::Scene::create();
+    HelloWorld* layer = HelloWorld::create();
+    if (!scene || !layer) return nullptr;
+    scene->addChild(layer);
+    return scene;
+}
+
+HelloWorld* HelloWorld::create() {
+    auto* layer = new HelloWorld();
+    if (!layer->init()) {
+        layer->release();
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool HelloWorld::init() {
+    if (!engine::Layer::init()) return false;
+    winSize = engine::Director::instance().getWinSize();
+    setKeypadEnabled(true);
+
+    demoClass::VyrPromotion_ShowMoreButton();
+    demoClass::VyrPromotion_ShowHomeScreenPopup(true);
+
+    backgroundSprite = VyrImage::imageAdd(this, kBackground, gridX(384), gridY(512));
+    backgroundSprite->setScaleX(fx());
+    backgroundSprite->setScaleY(fy());
+
+    starParticle = VyrParticle::particleAdd(this, kStars, winSize.width / 2, winSize.height / 2);
+    if (starParticle) {
+        starParticle->setScaleX(fx());
+        starParticle->setScaleY(fy());
+    }
+
+    VyrSound::playEffect(kGreeting);
+
+    // The title drops in and bounces while it turns over like a card and back.
+    titleSprite = VyrImage::imageAdd(this, kTitle, gridX(kTitleX), gridY(kTitleStartY));
+    titleSprite->setScaleX(fx());
+    titleSprite->setScaleY(fy());
+    titleSprite->runAction(
+        VyrEaseBounceOut::applyEaseBounceOut(VyrMoveTo::applyMove(1.0f, gridX(kTitleX), gridY(kTitleY))));
+    titleSprite->runAction(VyrSequence::applySequence(VyrDelayTime::applyDelayTime(1.0f),
+                                                      VyrScaleTo::applyScale(1.0f, -fx(), fy()),
+                                                      VyrScaleTo::applyScale(1.0f, fx(), fy()), nullptr));
+
+    // The play button grows from nothing while it turns once.
+    playItem = VyrButtonImage::imageAdd(kPlay, kPlay, this, &HelloWorld::onplayclick);
+    playItem->setScale(0.f);
+    playMenu = VyrButton::btnAdd(this, playItem, nullptr);
+    if (playMenu) playMenu->setPosition(gridX(kPlayX), gridY(kPlayY));
+    playItem->runAction(VyrSpawn::applySpawn(VyrScaleTo::applyScale(1.0f, gridScale() * 0.5f),
+                                             VyrRotateBy::applyRotate(1.0f, 360.f), nullptr));
+    playSpinState = 1;
+
+    showerRight = VyrImage::imageAdd(this, kShower, gridX(743), gridY(578));
+    showerRight->setScaleX(fx());
+    showerRight->setScaleY(fy());
+    showerLeft = VyrImage::imageAdd(this, kShower, gridX(12), gridY(564));
+    showerLeft->setScaleX(fx());
+    showerLeft->setScaleY(fy());
+    showerLeft->setFlipX(true);
+
+    VyrTimer::VyrSchedule(this, &HelloWorld::jellyonplay, kSpinInterval);
+    // The title does not answer taps while it is still dropping in and turning.
+    VyrTimer::VyrScheduleOnce(this, &HelloWorld::Settouchon, kFirstTouchDelay);
+
+    create_SettingPanel();
+
+    GoogleAnalytics::sendScreen("Tavolin_HelloWorld");
+    return true;
+}
+
+void HelloWorld::create_SettingPanel() {
+    settingItem = VyrButtonImage::imageAdd(kSetting, kSetting, this, &HelloWorld::ActionOnSettingPanel);
+    settingItem->setTag(kSettingTag);
+    soundItem = VyrButtonImage::imageAdd(kSoundOn, kSoundOn, this, &HelloWorld::ActionOnSettingPanel);
+    soundItem->setTag(kSoundTag);
+    shareItem = VyrButtonImage::imageAdd(kShare, kShare, this, &HelloWorld::ActionOnSettingPanel);
+    shareItem->setTag(kShareTag);
+    // Folded, the three lie on top of each other, the settings button on top.
+    for (VyrButtonImage* item : {settingItem, soundItem, shareItem}) {
+        item->setScaleX(fx());
+        item->setScaleY(fy() * kPanelItemSquash);
+        item->setPosition(gridX(kPanelItemX), gridY(kPanelItemY));
+    }
+    settingsMenu = VyrButton::btnAdd(soundItem, this, gridX(0), gridY(kPanelMenuY), shareItem, settingItem, nullptr);
+    if (settingsMenu) reorderChild(settingsMenu, kPanelZ);
+
+    showSoundPicture(sound_flag == 1 ? kSoundOn : kSoundOff);
+
+    soundItem->setEnabled(false);
+    shareItem->setEnabled(false);
+    panelOpen = 0;
+}
+
+void HelloWorld::showSoundPicture(const char* file) {
+    soundItem->changeSelectedImage(file);
+    soundItem->changeNormalImage(file);
+}
+
+// --- buttons ------------------------------------------------------------------------------
+
+void HelloWorld::onplayclick(engine::Ref* sender) {
+    (void)sender;
+    VyrSound::playEffect(kPlaySound);
+    VyrNavigation::presentView(LevelScreen::scene());
+}
+
+void HelloWorld::ActionOnSettingPanel(engine::Ref* sender) {
+    const auto* item = dynamic_cast<engine::Node*>(sender);
+    if (!item) return;
+    switch (item->getTag()) {
+        case kSettingTag:
+            if (panelOpen == 0)
+                unfoldPanel();
+            else
+                foldPanel();
+            break;
+        case kSoundTag:
+            toggleSound();
+            break;
+        case kShareTag:
+            share();
+            break;
+        default:
+            break;
+    }
+}
+
+void HelloWorld::unfoldPanel() {
+    VyrSound::stopEffect(clickSoundId);
+    clickSoundId = VyrSound::playEffect(kClickSound);
+    panelOpen = 1;
+
+    // The buttons only answer once they have slid out.
+    soundItem->setEnabled(false);
+    shareItem->setEnabled(false);
+    VyrTimer::VyrUnschedule(this, &HelloWorld::EnabledPanel);
+    VyrTimer::VyrScheduleOnce(this, &HelloWorld::EnabledPanel, kPanelEnableDelay);
+
+    // Sound first, then share, in a row to the right of the settings button.
+    VyrButtonImage* row[] = {soundItem, shareItem};
+    for (int i = 1; i <= 2; ++i) {
+        VyrButtonImage* item = row[i - 1];
+        item->stopAllActions();
+        for (VyrButtonImage* each : {settingItem, soundItem, shareItem}) each->setScaleX(fx());
+        item->setScaleY(fy() * kPanelItemSquash);
+        const float x = settingItem->getPositionX() + (item->boundingBox().size.width + kPanelGap) * float(i);
+        item->runAction(
+            VyrEaseBackOut::applyAction(VyrMoveTo::applyMove(kPanelSlideTime, x, settingItem->getPositionY())));
+    }
+}
+
+void HelloWorld::foldPanel() {
+    VyrTimer::VyrUnschedule(this, &HelloWorld::EnabledPanel);
+    VyrSound::stopEffect(clickSoundId);
+    clickSoundId = VyrSound::playEffect(kClickSound);
+    panelOpen = 0;
+
+    VyrButtonImage* row[] = {soundItem, shareItem};
+    for (VyrButtonImage* item : row) {
+        item->stopAllActions();
+        for (VyrButtonImage* each : {settingItem, soundItem, shareItem}) each->setScaleX(fx());
+        item->setScaleY(fy() * kPanelItemSquash);
+        item->setEnabled(false);
+        item->runAction(VyrMoveTo::applyMove(kPanelSlideTime, gridX(kPanelItemX), gridY(kPanelItemY)));
+    }
+}
+
+void HelloWorld::toggleSound() {
+    VyrSound::stopEffect(clickSoundId);
+    clickSoundId = VyrSound::playEffect(kClickSound);
+    // Muting is done with the volumes; the flag also tells pause and resume
+    // to leave them alone.
+    if (sound_flag == 1) {
+        sound_flag = 0;
+        VyrSound::applyMusicVolume(0.f);
+        VyrSound::applyEffectsVolume(0.f);
+        showSoundPicture(kSoundOff);
+    } else {
+        sound_flag = 1;
+        VyrSound::applyMusicVolume(kFullVolume);
+        VyrSound::applyEffectsVolume(kFullVolume);
+        showSoundPicture(kSoundOn);
+    }
+}
+
+void HelloWorld::share() {
+    demoClass::VyrPromotion_HideMoreButton();
+
+    soundItem->setEnabled(false);
+    shareItem->setEnabled(false);
+    VyrTimer::VyrScheduleOnce(this, &HelloWorld::EnabledPanel, kShareLockTime);
+    VyrTimer::VyrScheduleOnce(this, &HelloWorld::More_delay, kMoreButtonDelay);
+
+    setTouchEnabled(false);
+    playItem->setEnabled(false);
+    VyrTimer::VyrScheduleOnce(this, &HelloWorld::TouchEnable, kShareLockTime);
+
+    VyrSound::playEffect(kClickSound);
+    VyrMemoryManagement::releaseAllImageCatch();
+
+    // Only a picture that really was written goes to the share sheet: a
+    // failed save would otherwise hand over nothing, or the last share's file.
+    if (!saveScreenshot()) {
+        engine::log("HelloWorld: the screenshot \"%s\" could not be saved; nothing is shared", kShareFile);
+        return;
+    }
+    engine::log("Image Captured Successfully");
+    demoClass::Open_Share_Sheet();
+}
+
+bool HelloWorld::saveScreenshot() {
+    engine::Node* scene = getParent();
+    if (!scene) return false;
+    engine::RenderTexture* canvas =
+        engine::RenderTexture::create(static_cast<int>(kGridWidth * fx()), static_cast<int>(kGridHeight * fy()));
+    if (!canvas) return false;
+
+    // The picture shows the menu itself, not its buttons.
+    playItem->setVisible(false);
+    HideSettingPanel();
+    canvas->begin();
+    canvas->drawNode(scene);
+    canvas->end();
+    ShowSettingPanel();
+    playItem->setVisible(true);
+
+    // The save goes through a temporary file and a rename, so the host never
+    // reads half a picture.
+    return canvas->saveToFile(kShareFile);
+}
+
+// --- timers ---------------------------------------------------------------------------------
+
+void HelloWorld::jellyonplay(float dt) {
+    (void)dt;
+    if (playSpinState == 1) {
+        playItem->runAction(VyrRotateBy::applyRotate(1.0f, 360.f));
+        playSpinState = 2;
+    } else if (playSpinState == 2) {
+        playSpinState = 1;
+    }
+}
+
+void HelloWorld::Settouchon(float dt) {
+    (void)dt;
+    setTouchEnabled(true);
+}
+
+void HelloWorld::TouchEnable(float dt) {
+    (void)dt;
+    setTouchEnabled(true);
+    playItem->setEnabled(true);
+}
+
+void HelloWorld::More_delay(float dt) {
+    (void)dt;
+    demoClass::VyrPromotion_ShowMoreButton();
+}
+
+void HelloWorld::EnabledPanel(float dt) {
+    (void)dt;
+    soundItem->setEnabled(true);
+    shareItem->setEnabled(true);
+}
+
+void HelloWorld::DisabledPanel(float dt) {
+    (void)dt;
+    soundItem->setEnabled(false);
+    shareItem->setEnabled(false);
+}
+
+void HelloWorld::ShowSettingPanel() {
+    for (VyrButtonImage* item : {settingItem, soundItem, shareItem}) item->setVisible(true);
+}
+
+void HelloWorld::HideSettingPanel() {
+    for (VyrButtonImage* item : {settingItem, soundItem, shareItem}) item->setVisible(false);
+}
+
+// --- touches and keys -------------------------------------------------------------------------
+
+void HelloWorld::storeTouch(const engine::TouchSet& touches) {
+    if (touches.empty()) return;
+    const engine::Vec2 gl = engine::Director::instance().convertToGL(touches.front()->getLocationInView());
+    touchPoint = convertToNodeSpace(gl);
+}
+
+void HelloWorld::touchesBegan(const engine::TouchSet& touches) {
+    storeTouch(touches);
+    if (!titleSprite->boundingBox().containsPoint(touchPoint)) return;
+    VyrSound::playEffect(kGreeting);
+    setTouchEnabled(false);
+    titleSprite->stopAllActions();
+    // The title squeezes, waits, and springs back.
+    titleSprite->runAction(VyrSequence::applySequence(
+        VyrScaleTo::applyScale(0.5f, fx() * 0.5f, fy() * 0.5f), VyrDelayTime::applyDelayTime(0.2f),
+        VyrEaseBounceOut::applyEaseBounceOut(VyrScaleTo::applyScale(1.0f, fx(), fy())), nullptr));
+    VyrTimer::VyrScheduleOnce(this, &HelloWorld::Settouchon, kTitleTapPause);
+}
+
+void HelloWorld::touchesMoved(const engine::TouchSet& touches) { storeTouch(touches); }
+
+void HelloWorld::touchesEnded(const engine::TouchSet& touches) {
+    storeTouch(touches);
+    engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
+}
+
+void HelloWorld::keyBackClicked() {
+    VyrSound::stopAllEffects();
+    engine::log("Open Web View......");
+    // What the Back key does on this screen is up to the host.
+    demoClass::GetActivityInstance();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The mode select: the hair spa or hair styling. Two large buttons slide in
+// from opposite sides and pulse in turn; the chosen one turns over like a
+// card and the next scene follows 2 s later. A back button (and the Back
+// key) return to the main menu at once.
+
+#include <string>
+
+#include "engine/Geometry.h"
+#include "engine/Layer.h"
+
+namespace engine {
+class ParticleSystem;
+class Ref;
+class Scene;
+class Sprite;
+}  // namespace engine
+class VyrButton;
+class VyrButtonImage;
+
+class LevelScreen : public engine::Layer {
+public:
+    /// A new scene holding one new LevelScreen layer (autoreleased); nullptr
+    /// when the layer cannot be set up.
+    static engine::Scene* scene();
+    /// The layer after its set-up (autoreleased), or nullptr.
+    static LevelScreen* create();
+
+    bool init() override;
+
+    /// The spa button: burst, turn-over, the spa 2 s later.
+    void Spaview(engine::Ref* sender);
+    void Spaview_Action(float dt);
+    /// The style button: the same towards the hair style select.
+    void HairStyle(engine::Ref* sender);
+    void HairStyle_Action(float dt);
+    /// The back button: the main menu at once.
+    void Back_Action(engine::Ref* sender);
+    /// Every 2 s: one of the two big buttons pulses, spa first.
+    void function_random_effect(float dt);
+
+    void touchesBegan(const engine::TouchSet& touches) override;
+    void touchesMoved(const engine::TouchSet& touches) override;
+    void touchesEnded(const engine::TouchSet& touches) override;
+    void keyBackClicked() override;
+
+    [[nodiscard]] std::string typeName() const override { return "LevelScreen"; }
+
+    /// Latest touch location, in this layer's space.
+    engine::Vec2 touchPoint;
+    /// Window size read at set-up, points.
+    engine::Size winSize;
+    engine::Sprite* backgroundSprite = nullptr;
+    /// The particle systems are nullptr when their definition could not be read.
+    engine::ParticleSystem* starParticle = nullptr;
+    /// Bursts at the chosen button.
+    engine::ParticleSystem* selectParticle = nullptr;
+    VyrButtonImage* backItem = nullptr;
+    VyrButton* backMenu = nullptr;
+    VyrButtonImage* spaItem = nullptr;
+    VyrButton* spaMenu = nullptr;
+    VyrButtonImage* styleItem = nullptr;
+    VyrButton* styleMenu = nullptr;
+    /// 1 = the spa button pulses next, 2 = the style button.
+    int pulseTurn = 0;
+
+private:
+    /// The chosen button bursts and turns over; both stop answering.
+    void choose(VyrButtonImage* chosenItem, VyrButton* chosenMenu, VyrButtonImage* otherItem, VyrButton* otherMenu);
+    void storeTouch(const engine::TouchSet& touches);
+};

@@ -1,0 +1,92 @@
+#include "scenes/SplashActivity.h"
+
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "kit/VyrGrid.h"
+#include "kit/VyrImage.h"
+#include "kit/VyrSound.h"
+#include "platform/demoClass.h"
+#include "scenes/HelloWorld.h"
+
+namespace {
+
+constexpr const char* kSplashPicture = "splash_elvora_portarit.png";
+constexpr const char* kPlayPicture = "play_portrait.png";
+constexpr const char* kMusic = "BG.ogg";
+/// The volume the game passes for "full" (anything at or above 1 plays at full).
+constexpr float kFullVolume = 10.0f;
+/// Where the play button is painted, grid units.
+constexpr float kPlayX = 398.f;
+constexpr float kPlayY = 177.f;
+
+}  // namespace
+
+engine::Scene* SplashActivity::scene() {
+    engine::Scene* scene = engine::Scene::create();
+    SplashActivity* layer = SplashActivity::create();
+    if (!scene || !layer) return nullptr;
+    scene->addChild(layer);
+    return scene;
+}
+
+SplashActivity* SplashActivity::create() {
+    auto* layer = new SplashActivity();
+    if (!layer->init()) {
+        layer->release();
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool SplashActivity::init() {
+    if (!engine::Layer::init()) return false;
+    setKeypadEnabled(true);
+    setTouchEnabled(true);
+
+    winSize = engine::Director::instance().getWinSize();
+    scaleX = winSize.width / kGridWidth;
+    scaleY = winSize.height * kGridHeightInverse;
+
+    demoClass::VyrPromotion_HideMoreButton();
+
+    splashSprite = VyrImage::imageAdd(this, kSplashPicture, winSize.width / 2, winSize.height / 2);
+    splashSprite->setScaleX(scaleX);
+    splashSprite->setScaleY(scaleY);
+
+    // Added after the splash, so it is drawn over it.
+    playSprite = VyrImage::imageAdd(this, kPlayPicture, gridX(kPlayX), gridY(kPlayY));
+    playSprite->setScaleX(scaleX);
+    playSprite->setScaleY(scaleY);
+    return true;
+}
+
+void SplashActivity::storeTouch(const engine::TouchSet& touches) {
+    if (touches.empty()) return;
+    const engine::Vec2 gl = engine::Director::instance().convertToGL(touches.front()->getLocationInView());
+    touchPoint = convertToNodeSpace(gl);
+}
+
+void SplashActivity::touchesBegan(const engine::TouchSet& touches) { storeTouch(touches); }
+
+void SplashActivity::touchesMoved(const engine::TouchSet& touches) { storeTouch(touches); }
+
+void SplashActivity::touchesEnded(const engine::TouchSet& touches) {
+    storeTouch(touches);
+    // The game starts when the finger is lifted on the button, not when it lands.
+    if (playSprite->boundingBox().containsPoint(touchPoint)) {
+        VyrSound::playMusic(kMusic, true);
+        VyrSound::applyMusicVolume(kFullVolume);
+        engine::Director::instance().replaceScene(HelloWorld::scene());
+        engine::log("method called");
+    }
+    engine::log("ccp(POSX*%2.0f,POSY*%2.0f)", touchPoint.x, touchPoint.y);
+}
+
+void SplashActivity::keyBackClicked() {
+    engine::log("Open Web View......");
+    // What the Back key does on this screen is up to the host.
+    demoClass::GetActivityInstance();
+    engine::log("Back Key Click");
+}
