@@ -8,6 +8,7 @@
 #include "engine/ActionManager.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/NodeGrid.h"
 #include "engine/Renderer.h"
 #include "engine/Scheduler.h"
 
@@ -30,6 +31,7 @@ Node::~Node() {
     // not inherit them.
     Director::instance().scheduler().resumeTarget(this);
     Director::instance().actionManager().resumeTarget(this);
+    if (m_grid) m_grid->release();
     for (Node* child : m_children) {
         child->m_parent = nullptr;
         child->release();
@@ -260,12 +262,20 @@ void Node::resumeSchedulerAndActions() {
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!m_visible) return;
+    if (m_grid && m_grid->visitThrough(*this, renderer, parentTransform)) return;
     const AffineTransform t = parentTransform.after(nodeToParentTransform());
     std::size_t i = 0;
     // Children are kept sorted by z: negatives draw below our own content.
     for (; i < m_children.size() && m_children[i]->m_z < 0; ++i) m_children[i]->visit(renderer, t);
     draw(renderer, t);
     for (; i < m_children.size(); ++i) m_children[i]->visit(renderer, t);
+}
+
+void Node::setGrid(NodeGrid* grid) {
+    if (grid == m_grid) return;
+    if (grid) grid->retain();
+    if (m_grid) m_grid->release();
+    m_grid = grid;
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 namespace engine {
 
 class Action;
+class NodeGrid;
 class Renderer;
 class Scene;
 
@@ -151,6 +152,10 @@ public:
     virtual void visit(Renderer& renderer, const AffineTransform& parentTransform);
     /// Draws this node's own content with `transform` mapping its space to pixels.
     virtual void draw(Renderer& renderer, const AffineTransform& transform) { (void)renderer; (void)transform; }
+    /// While a grid is set (by a grid effect), visit() draws this node and its
+    /// subtree through it. Retained; nullptr draws the ordinary way again.
+    void setGrid(NodeGrid* grid);
+    [[nodiscard]] NodeGrid* getGrid() const { return m_grid; }
 
     /// Class name for traces and debugging ("Node", "Sprite", game classes override).
     [[nodiscard]] virtual std::string typeName() const { return "Node"; }
@@ -178,6 +183,7 @@ protected:
     bool m_running = false;
     bool m_childrenDirty = false;
     unsigned long m_orderOfArrival = 0;
+    NodeGrid* m_grid = nullptr;  // retained
 };
 
 }  // namespace engine
