@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "GameFixture.h"
 #include "app/Globals.h"
@@ -333,19 +334,20 @@ TEST_P(HelloWorldBrokenSaveTest, IsNeitherReportedAsCapturedNorShared) {
     EXPECT_TRUE(menu->shareItem->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Save, HelloWorldBrokenSaveTest,
-                         ::testing::Values(BrokenSave{"the writable directory is gone",
-                                                      [](const std::filesystem::path& d) {
-                                                          FileSystem::setWritablePath((d / "gone").string());
-                                                      }},
-                                           BrokenSave{"a directory stands where the picture goes",
-                                                      [](const std::filesystem::path& d) {
-                                                          std::filesystem::create_directories(d / "Image_Save.png" /
-                                                                                              "x");
-                                                      }}),
-                         [](const auto& info) {
-                             return info.index == 0 ? std::string("WritableDirGone") : std::string("DirectoryInTheWay");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Save, HelloWorldBrokenSaveTest,
+    ::testing::Values(BrokenSave{"the writable directory lies under a plain file",
+                                 [](const std::filesystem::path& d) {
+                                     std::ofstream(d / "plain-file") << "not a directory";
+                                     FileSystem::setWritablePath((d / "plain-file" / "data").string());
+                                 }},
+                      BrokenSave{"a directory stands where the picture goes",
+                                 [](const std::filesystem::path& d) {
+                                     std::filesystem::create_directories(d / "Image_Save.png" / "x");
+                                 }}),
+    [](const auto& info) {
+        return info.index == 0 ? std::string("WritableDirUnderAFile") : std::string("DirectoryInTheWay");
+    });
 
 TEST_F(HelloWorldTest, TheBackKeyStopsTheEffectsAndLeavesTheRestToTheHost) {
     start();
