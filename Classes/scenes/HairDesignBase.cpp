@@ -17,6 +17,7 @@
 #include "kit/VyrArray.h"
 #include "kit/VyrButton.h"
 #include "kit/VyrButtonImage.h"
+#include "kit/VyrFrameAnimation.h"
 #include "kit/VyrGrid.h"
 #include "kit/VyrImage.h"
 #include "kit/VyrSound.h"
@@ -593,16 +594,13 @@ void HairDesignBase::showHairPicture(int n) {
 void HairDesignBase::playHairFrames(int first, int count, float seconds) {
     if (!hairSprite) return;
     VyrArray* names = VyrArray::create();
-    engine::Animation* animation = engine::Animation::create(seconds);
-    for (int n = first; n < first + count; ++n) {
-        const std::string name = hairPictureName(n);
-        names->setObject(VyrString::stringWithFormat("%s", name.c_str()));
-        animation->addSpriteFrameWithFileName(name);
-    }
+    for (int n = first; n < first + count; ++n)
+        names->setObject(VyrString::stringWithFormat("%s", hairPictureName(n).c_str()));
     frameArray = names;
     hairSprite->stopActionByTag(kHairAnimationTag);
-    if (animation->getFrameCount() == 0) return;  // every picture missing: the hair stays as it is
-    engine::Animate* animate = engine::Animate::create(animation);
+    engine::Animate* animate = VyrFrameAnimation::applyFrame(seconds, names);
+    // Every picture missing: the hair stays as it is.
+    if (!animate || animate->getAnimation()->getFrameCount() == 0) return;
     animate->setTag(kHairAnimationTag);
     hairSprite->runAction(animate);
 }

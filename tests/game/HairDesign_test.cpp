@@ -355,6 +355,31 @@ TEST_F(HairDesignTest, AStageCompletesUnderABannersSqueeze) {
     EXPECT_EQ(d->hairDesignFlag, 2);
 }
 
+// --- leaving -----------------------------------------------------------------------------------
+
+TEST_F(HairDesignTest, TheBackButtonGoesToTheModeSelect) {
+    HairDesignBase* d = open(3);
+    tap(80, 850);
+    EXPECT_FALSE(d->backItem->isEnabled());
+    EXPECT_FALSE(d->isTouchEnabled());
+    ASSERT_GE(effects.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(effects.end() - 2, effects.end()),
+              (std::vector<std::string>{"<stop all>", "other button.mp3"}));
+    frames(2);
+    EXPECT_EQ(runningLayerName(), "LevelScreen");
+}
+
+TEST_F(HairDesignTest, TheBackKeyGoesToTheStyleSelectAndAPendingStageNeverReadies) {
+    open(1);
+    traceStage();  // stage 2 is made ready 0.9 s later
+    director().handleBackKey();
+    frames(2);
+    EXPECT_EQ(runningLayerName(), "HairStyleSelect");
+    advance(2.0);
+    EXPECT_EQ(runningLayerName(), "HairStyleSelect");
+    EXPECT_EQ(std::count(effects.begin(), effects.end(), "correct.ogg"), 0);
+}
+
 // --- the trail ----------------------------------------------------------------------------------
 
 TEST_F(HairDesignTest, TheTrailFollowsTheFingerOnlyWhileOnThePath) {
