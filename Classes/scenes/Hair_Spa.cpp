@@ -568,7 +568,10 @@ void Hair_Spa::moveShampoo() {
             bubbleSoundId = VyrSound::playEffect("Bubbles (2).ogg", true);
             bubbleSoundState = 2;
         }
-    } else {
+    } else if (bubbleSoundState == 2) {
+        // Idle means the loop was stopped already (only the put-back and
+        // this branch make it idle); stopping it again on every move away
+        // from the hair would change nothing but flood the trace.
         VyrSound::stopEffect(bubbleSoundId);
         bubbleSoundState = 1;
     }
