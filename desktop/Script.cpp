@@ -137,11 +137,19 @@ void parseLine(const std::vector<std::string>& w, const ScriptContext& context, 
             throw LineError{"stroke: expected STEP and at least two points (stroke STEP X1 Y1 X2 Y2 ...)"};
         if ((w.size() - 2) % 2 != 0) throw LineError{"stroke: coordinates must come in X Y pairs"};
         const auto step = parseNumber(w[1]);
-        if (!step || *step < kMinStrokeStep || *step > 1e6)
-            throw LineError{"stroke: step " + quoted(w[1]) + " must be a number of points above 0"};
+        if (!step || *step < kMinStrokeStep || *step > kMaxStrokeStep)
+            throw LineError{"stroke: step " + quoted(w[1]) + " must be a number of points from 0.01 to 1000000"};
         std::vector<std::pair<float, float>> points;
         for (std::size_t i = 2; i + 1 < w.size(); i += 2)
             points.emplace_back(coordinate(cmd, w[i]), coordinate(cmd, w[i + 1]));
+        // A long stroke with a tiny step would be millions of frames: refuse it
+        // before building any of them.
+        double length = 0;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            length += std::hypot(double(points[i + 1].first) - points[i].first,
+                                 double(points[i + 1].second) - points[i].second);
+        if (length / *step > double(kMaxStrokeMoves))
+            throw LineError{"stroke: more than " + std::to_string(kMaxStrokeMoves) + " moves; use a longer step"};
         addTouch(out, TouchPhase::Began, 0, points.front().first, points.front().second, line);
         for (const auto& [x, y] : strokeMoves(points, *step)) addTouch(out, TouchPhase::Moved, 0, x, y, line);
         addTouch(out, TouchPhase::Ended, 0, points.back().first, points.back().second, line);

@@ -27,6 +27,10 @@ inline constexpr long kMaxFrames = 216000;
 inline constexpr int kMaxTouchId = 1000;
 /// Smallest distance between two moves of a `stroke`, in points.
 inline constexpr double kMinStrokeStep = 0.01;
+/// Longest distance between two moves of a `stroke`, in points.
+inline constexpr double kMaxStrokeStep = 1e6;
+/// Most moves one `stroke` may make (each is a frame).
+inline constexpr long kMaxStrokeMoves = 100000;
 
 // --- types --------------------------------------------------------------------------
 

@@ -2,8 +2,6 @@
 // Everything the command line names is checked before anything runs; a
 // problem is one line on standard error and exit status 2.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -69,33 +67,14 @@ int runMain(const std::vector<std::string>& args) {
         return 0;
     }
 
+    // Everything is checked first; only then is anything created or run.
     SessionConfig config;
     std::error_code ec;
     config.assetDir = options.assetDir.empty() ? (binaryDir() / "assets").string() : options.assetDir;
     if (!fs::is_directory(config.assetDir, ec)) return refuse("no asset folder at \"" + config.assetDir + "\"");
-    config.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    fs::create_directories(config.dataDir, ec);
-    if (!fs::is_directory(config.dataDir, ec))
-        return refuse("cannot use \"" + config.dataDir + "\" as the data directory");
-    if (!options.shotsDir.empty()) {
-        fs::create_directories(options.shotsDir, ec);
-        if (!fs::is_directory(options.shotsDir, ec))
-            return refuse("cannot use \"" + options.shotsDir + "\" as the shots folder");
-        config.shotsDir = options.shotsDir;
-    }
-    if (options.seed) config.seed = *options.seed;
-    config.frameWidth = options.frameWidth;
-    config.frameHeight = options.frameHeight;
-    config.bannerPercent = options.bannerPercent;
-    config.trackingId = options.trackingId;
-
     tavolin::registerAllScenes();
-    if (!options.startScene.empty()) {
-        if (!isKnownScene(options.startScene))
-            return refuse("--start-scene: no scene class named \"" + options.startScene + "\"");
-        config.startScene = options.startScene;
-    }
-
+    if (!options.startScene.empty() && !isKnownScene(options.startScene))
+        return refuse("--start-scene: no scene class named \"" + options.startScene + "\"");
     std::optional<Script> script;
     if (options.playsScript()) {
         const ScriptContext context{tavolin::registeredScenes()};
@@ -108,11 +87,27 @@ int runMain(const std::vector<std::string>& args) {
         script = std::move(std::get<Script>(result));
     }
 
+    config.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    fs::create_directories(config.dataDir, ec);
+    if (!fs::is_directory(config.dataDir, ec))
+        return refuse("cannot use \"" + config.dataDir + "\" as the data directory");
+    if (!options.shotsDir.empty()) {
+        fs::create_directories(options.shotsDir, ec);
+        if (!fs::is_directory(options.shotsDir, ec))
+            return refuse("cannot use \"" + options.shotsDir + "\" as the shots folder");
+        config.shotsDir = options.shotsDir;
+    }
     Trace trace;
     if (!options.tracePath.empty()) {
         std::string error;
         if (!trace.open(options.tracePath, error)) return refuse(error);
     }
+    if (options.seed) config.seed = *options.seed;
+    config.frameWidth = options.frameWidth;
+    config.frameHeight = options.frameHeight;
+    config.bannerPercent = options.bannerPercent;
+    config.trackingId = options.trackingId;
+    config.startScene = options.startScene;
 
     if (options.headless) return runHeadless(std::move(config), trace, *script);
     return runWindow(options, std::move(config), trace, script ? &*script : nullptr);

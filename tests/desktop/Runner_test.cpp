@@ -1,0 +1,193 @@
+// build/tavolin as a program: exit statuses, one-line refusals that run
+// nothing, byte-identical traces, the headless tour and the window under Xvfb.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "RunnerProcess.h"
+#include "engine/Image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runnertest::readText;
+using runnertest::runProcess;
+using runnertest::splitLines;
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::mt19937 salt{std::random_device{}()};
+        dir = fs::temp_directory_path() / ("tavolin-runner-" + std::to_string(salt()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path path = dir / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    /// The runner with the generated assets and a data directory inside the test's folder.
+    runnertest::ProcessResult run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        std::vector<std::string> argv = {TAVOLIN_RUNNER, "--assets", TAVOLIN_ASSET_DIR, "--data-dir",
+                                         (dir / "data").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        return runProcess(argv, env);
+    }
+    fs::path dir;
+};
+
+/// A picture that is more than one flat colour.
+bool nonBlank(const engine::Image& image) {
+    if (image.empty()) return false;
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < image.pixels().size() && colours.size() < 16; i += 97)
+        colours.insert(image.pixels()[i]);
+    return colours.size() >= 16;
+}
+
+TEST_F(RunnerTest, HelpAndVersionExitZero) {
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tavolin ", 0), 0u);
+}
+
+struct Refusal {
+    const char* what;
+    std::vector<std::string> args;
+    /// The stderr line, with FILE standing for the test's script path.
+    std::string line;
+};
+
+class RunnerRefusal : public RunnerTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RunnerRefusal, IsOneLineWithStatusTwoAndRunsNothing) {
+    const std::string script = write("bad.script", "wait 1\ntap 10 10\nwobble 3\nshot never\n");
+    const std::string trace = (dir / "trace.txt").string();
+    std::vector<std::string> args = {"--trace", trace, "--shots", (dir / "shots").string()};
+    for (std::string a : GetParam().args) args.push_back(a == "FILE" ? script : a);
+    const auto result = run(args);
+    std::string expected = GetParam().line;
+    if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, script);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, expected + "\n");
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_FALSE(fs::exists(trace));
+    EXPECT_FALSE(fs::exists(dir / "shots"));
+    EXPECT_FALSE(fs::exists(dir / "data"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RunnerRefusal,
+    ::testing::Values(
+        Refusal{"BadLine", {"--headless", "--script", "FILE"}, "tavolin: FILE:3: unknown command \"wobble\""},
+        Refusal{"MissingScript",
+                {"--headless", "--script", "/no/such.script"},
+                "tavolin: /no/such.script:0: cannot read the script"},
+        Refusal{"UnknownOption", {"--headless", "--turbo"}, "tavolin: unknown option \"--turbo\" (see --help)"},
+        Refusal{"BadSeed",
+                {"--headless", "--tour", "--seed", "x"},
+                "tavolin: --seed: \"x\" is not a whole number from 0 to 4294967295"},
+        Refusal{"UnknownStartScene",
+                {"--headless", "--tour", "--start-scene", "HairDesign9"},
+                "tavolin: --start-scene: no scene class named \"HairDesign9\""},
+        Refusal{"NoAssets",
+                {"--headless", "--tour", "--assets", "/no/assets"},
+                "tavolin: no asset folder at \"/no/assets\""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(RunnerTest, TheSameScriptAndSeedGiveTheSameTraceByteForByte) {
+    const std::string script = write("s.script",
+                                     "wait 0.5\ntap 384 180\nwait 1\nstroke 20 100 100 300 400\nkey back\n"
+                                     "host ScaleMyView 90\nwait 1\nshot end\n");
+    const auto first = run({"--headless", "--script", script, "--seed", "5", "--trace", "-"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    fs::remove_all(dir / "data");
+    const auto second = run({"--headless", "--script", script, "--seed", "5", "--trace", "-"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(first.out, second.out);
+    // Every line is "T KIND: DETAILS" with three decimals.
+    for (const auto& line : splitLines(first.out)) {
+        const auto space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        ASSERT_GE(space, 5u) << line;
+        EXPECT_EQ(line[space - 4], '.') << line;
+        EXPECT_NE(line.find(": ", space), std::string::npos) << line;
+    }
+    EXPECT_NE(first.out.find(" scene: "), std::string::npos);
+    EXPECT_NE(first.out.find(" log: 90 View Scale"), std::string::npos);
+}
+
+TEST_F(RunnerTest, TheTourRunsHeadlessAndWritesAShotForEveryShotLine) {
+    const fs::path shots = dir / "shots";
+    const auto result = run({"--headless", "--tour", "--shots", shots.string(), "--trace", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    int count = 0;
+    for (const auto& line : splitLines(result.out)) {
+        const auto at = line.find(" shot: \"");
+        if (at == std::string::npos) continue;
+        const std::string name = line.substr(at + 8, line.size() - at - 9);
+        const engine::Image image = engine::Image::fromFile((shots / name).string());
+        EXPECT_EQ(image.width(), 768) << name;
+        EXPECT_EQ(image.height(), 1024) << name;
+        EXPECT_TRUE(nonBlank(image)) << name << " is blank";
+        ++count;
+    }
+    EXPECT_GE(count, 2);
+}
+
+TEST_F(RunnerTest, WithoutADisplayTheWindowRunnerSaysSoWithItsOwnStatus) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display is present";
+    const auto result = run({"--script", write("w.script", "wait 0.1\n")}, {"SDL_VIDEODRIVER=x11"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.err.find("tavolin: no display"), std::string::npos) << result.err;
+}
+
+TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
+    const std::string xvfb = TAVOLIN_XVFB_RUN;
+    if (xvfb.empty() || access(xvfb.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string script = write("w.script", "wait 0.5\nhost isAdColonyAdAvailable\nframes 3\nshot window\n");
+    const std::vector<std::string> common = {
+        "--assets", TAVOLIN_ASSET_DIR, "--frame-size", "768x1024", "--script", script, "--seed", "3"};
+    std::vector<std::string> windowArgs = {xvfb,
+                                           "-a",
+                                           "-s",
+                                           "-screen 0 1024x1280x24",
+                                           TAVOLIN_RUNNER,
+                                           "--data-dir",
+                                           (dir / "wdata").string(),
+                                           "--shots",
+                                           (dir / "wshots").string()};
+    windowArgs.insert(windowArgs.end(), common.begin(), common.end());
+    const auto window = runProcess(windowArgs, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(window.status, 0) << window.err;
+
+    std::vector<std::string> headlessArgs = {TAVOLIN_RUNNER,           "--headless", "--data-dir",
+                                             (dir / "hdata").string(), "--shots",    (dir / "hshots").string()};
+    headlessArgs.insert(headlessArgs.end(), common.begin(), common.end());
+    const auto headless = runProcess(headlessArgs);
+    ASSERT_EQ(headless.status, 0) << headless.err;
+
+    // The window shot is read back from what the window shows.
+    const engine::Image shown = engine::Image::fromFile((dir / "wshots" / "window.png").string());
+    const engine::Image drawn = engine::Image::fromFile((dir / "hshots" / "window.png").string());
+    ASSERT_EQ(shown.width(), 768);
+    ASSERT_EQ(shown.height(), 1024);
+    EXPECT_TRUE(nonBlank(shown));
+    EXPECT_TRUE(shown.pixels() == drawn.pixels()) << "the window does not show the composited frame";
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "Script.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace desktop;
+using engine::TouchPhase;
+
+const ScriptContext kContext{{"HelloWorld", "HairDesign3"}};
+
+Script parsed(const std::string& text) {
+    ScriptResult result = parseScript(text, "t.script", kContext);
+    if (const auto* e = std::get_if<ScriptError>(&result)) ADD_FAILURE() << "refused: " << e->text();
+    return std::holds_alternative<Script>(result) ? std::get<Script>(result) : Script{};
+}
+
+std::vector<StepAction> actions(const std::string& text) {
+    std::vector<StepAction> out;
+    for (const Step& s : parsed(text).steps) out.push_back(s.action);
+    return out;
+}
+
+TouchStep touchAt(TouchPhase phase, int id, float x, float y) { return TouchStep{phase, id, x, y}; }
+const StepAction kFrame = FramesStep{1};
+
+// --- every command --------------------------------------------------------------------
+
+struct CommandCase {
+    const char* line;
+    std::vector<StepAction> steps;
+};
+
+class ScriptCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ScriptCommand, BecomesItsSteps) {
+    const auto& c = GetParam();
+    EXPECT_EQ(actions(c.line), c.steps) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ScriptCommand,
+    ::testing::Values(
+        CommandCase{"wait 2", {FramesStep{120}}},
+        // Seconds are rounded up to whole frames, but an exact count stays exact.
+        CommandCase{"wait 0.5", {FramesStep{30}}}, CommandCase{"wait 0.01", {FramesStep{1}}}, CommandCase{"wait 0", {}},
+        CommandCase{"frames 7", {FramesStep{7}}},
+        CommandCase{"down 3 10 20", {touchAt(TouchPhase::Began, 3, 10, 20), kFrame}},
+        CommandCase{"move 3 11.5 -2", {touchAt(TouchPhase::Moved, 3, 11.5f, -2), kFrame}},
+        CommandCase{"up 3 12 22", {touchAt(TouchPhase::Ended, 3, 12, 22), kFrame}},
+        CommandCase{"cancel 1 5 5", {touchAt(TouchPhase::Cancelled, 1, 5, 5), kFrame}},
+        CommandCase{"tap 384 512",
+                    {touchAt(TouchPhase::Began, 0, 384, 512), kFrame, touchAt(TouchPhase::Ended, 0, 384, 512), kFrame}},
+        CommandCase{"stroke 10 0 0 25 0",
+                    {touchAt(TouchPhase::Began, 0, 0, 0), kFrame, touchAt(TouchPhase::Moved, 0, 10, 0), kFrame,
+                     touchAt(TouchPhase::Moved, 0, 20, 0), kFrame, touchAt(TouchPhase::Moved, 0, 25, 0), kFrame,
+                     touchAt(TouchPhase::Ended, 0, 25, 0), kFrame}},
+        CommandCase{"key back", {BackKeyStep{}}}, CommandCase{"background", {LifecycleStep{true}}},
+        CommandCase{"foreground", {LifecycleStep{false}}}, CommandCase{"surface-recreated", {SurfaceRecreatedStep{}}},
+        CommandCase{"host ScaleMyView 90", {HostStep{"ScaleMyView", "90"}}},
+        // The callback's text goes through as it stands; the game reads it.
+        CommandCase{"host ScaleMyView abc", {HostStep{"ScaleMyView", "abc"}}},
+        CommandCase{"host saveShareCallback", {HostStep{"saveShareCallback", std::nullopt}}},
+        CommandCase{"host isAdColonyAdAvailable", {HostStep{"isAdColonyAdAvailable", std::nullopt}}},
+        CommandCase{"host AdColonyVideoShown", {HostStep{"AdColonyVideoShown", std::nullopt}}},
+        CommandCase{"shot menu", {ShotStep{"menu.png"}}}, CommandCase{"shot menu.png", {ShotStep{"menu.png"}}},
+        CommandCase{"present HelloWorld", {PresentStep{"HelloWorld", std::nullopt, 0}}},
+        CommandCase{"present HairDesign3 0 1.5", {PresentStep{"HairDesign3", 0, 1.5}}},
+        // Kinds outside 0..33 are the navigation's to refuse, not the parser's.
+        CommandCase{"present HelloWorld 99 1", {PresentStep{"HelloWorld", 99, 1}}},
+        CommandCase{"present HelloWorld -1 0.5", {PresentStep{"HelloWorld", -1, 0.5}}},
+        CommandCase{"  tap 1 2   # trailing comment",
+                    {touchAt(TouchPhase::Began, 0, 1, 2), kFrame, touchAt(TouchPhase::Ended, 0, 1, 2), kFrame}}));
+
+TEST(ScriptParse, CommentsBlankLinesAndLineNumbers) {
+    const Script s = parsed("# a tour\n\n   \nwait 1\r\n# more\nkey back\n");
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].line, 4);
+    EXPECT_EQ(s.steps[1].line, 6);
+    EXPECT_EQ(s.frameCount(), 60);
+}
+
+// --- bad lines --------------------------------------------------------------------------
+
+struct BadCase {
+    const char* text;
+    int line;
+    const char* message;
+};
+
+class ScriptBadLine : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(ScriptBadLine, IsRefusedWithFileLineAndReason) {
+    const auto& c = GetParam();
+    ScriptResult result = parseScript(c.text, "bad.script", kContext);
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(result)) << c.text;
+    const ScriptError& e = std::get<ScriptError>(result);
+    EXPECT_EQ(e.line, c.line);
+    EXPECT_EQ(e.text(), "tavolin: bad.script:" + std::to_string(c.line) + ": " + c.message);
+    EXPECT_EQ(e.text().find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadLines, ScriptBadLine,
+    ::testing::Values(
+        BadCase{"wait 1\njump 3", 2, "unknown command \"jump\""},
+        BadCase{"wait", 1, "wait: expected 1 argument (wait S), got 0"},
+        BadCase{"wait 1 2", 1, "wait: expected 1 argument (wait S), got 2"},
+        BadCase{"wait soon", 1, "wait: \"soon\" is not a number of seconds from 0 to 3600"},
+        BadCase{"wait -1", 1, "wait: \"-1\" is not a number of seconds from 0 to 3600"},
+        BadCase{"wait 1e9", 1, "wait: \"1e9\" is not a number of seconds from 0 to 3600"},
+        BadCase{"wait nan", 1, "wait: \"nan\" is not a number of seconds from 0 to 3600"},
+        BadCase{"frames 1.5", 1, "frames: \"1.5\" is not a whole number from 0 to 216000"},
+        BadCase{"frames 999999999", 1, "frames: \"999999999\" is not a whole number from 0 to 216000"},
+        BadCase{"down 0 10", 1, "down: expected 3 arguments (down ID X Y), got 2"},
+        BadCase{"move x 1 2", 1, "move: touch id \"x\" is not a whole number from 0 to 1000"},
+        BadCase{"up -1 1 2", 1, "up: touch id \"-1\" is not a whole number from 0 to 1000"},
+        BadCase{"down 0 inf 2", 1, "down: \"inf\" is not a coordinate"},
+        BadCase{"tap 10", 1, "tap: expected 2 arguments (tap X Y), got 1"},
+        BadCase{"tap 10 1e30", 1, "tap: \"1e30\" is not a coordinate"},
+        BadCase{"stroke 5 0 0", 1, "stroke: expected STEP and at least two points (stroke STEP X1 Y1 X2 Y2 ...)"},
+        BadCase{"stroke 5 0 0 1 1 2", 1, "stroke: coordinates must come in X Y pairs"},
+        BadCase{"stroke 0 0 0 1 1", 1, "stroke: step \"0\" must be a number of points from 0.01 to 1000000"},
+        BadCase{"stroke 0.001 0 0 100000 0", 1,
+                "stroke: step \"0.001\" must be a number of points from 0.01 to 1000000"},
+        BadCase{"stroke 0.5 0 0 100000000 0", 1, "stroke: more than 100000 moves; use a longer step"},
+        BadCase{"key home", 1, "key: unknown key \"home\" (only \"back\")"},
+        BadCase{"key", 1, "key: expected 1 argument (key back), got 0"},
+        BadCase{"background now", 1, "background: expected 0 arguments (background), got 1"},
+        BadCase{"surface-recreated 1", 1, "surface-recreated: expected 0 arguments (surface-recreated), got 1"},
+        BadCase{"host", 1, "host: expected a callback name (host NAME [ARG])"},
+        BadCase{"host launchRockets", 1,
+                "host: unknown callback \"launchRockets\" (ScaleMyView, saveShareCallback, isAdColonyAdAvailable, "
+                "AdColonyVideoShown)"},
+        BadCase{"host ScaleMyView", 1, "host ScaleMyView: expected one percentage (host ScaleMyView 90)"},
+        BadCase{"host saveShareCallback now", 1, "host saveShareCallback: takes no argument"},
+        BadCase{"shot ../escape", 1, "shot: \"../escape\" is not a plain file name (letters, digits, '-', '_', '.')"},
+        BadCase{"shot .hidden", 1, "shot: \".hidden\" is not a plain file name (letters, digits, '-', '_', '.')"},
+        BadCase{"shot", 1, "shot: expected 1 argument (shot NAME), got 0"},
+        BadCase{"present", 1, "present: expected NAME or NAME KIND SECONDS"},
+        BadCase{"present HelloWorld 3", 1, "present: expected NAME or NAME KIND SECONDS"},
+        BadCase{"present Nowhere", 1, "present: unknown scene \"Nowhere\""},
+        BadCase{"present HelloWorld fast 1", 1, "present: transition kind \"fast\" is not a whole number"},
+        BadCase{"present HelloWorld 1 -2", 1, "present: \"-2\" is not a number of seconds from 0 to 3600"}));
+
+TEST(ScriptLoad, UnreadableFileIsAnErrorOnLineZero) {
+    ScriptResult result = loadScript("/nonexistent/dir/x.script", kContext);
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(result));
+    EXPECT_EQ(std::get<ScriptError>(result).text(), "tavolin: /nonexistent/dir/x.script:0: cannot read the script");
+}
+
+TEST(ScriptLoad, ReadsAFileAndNamesItInErrors) {
+    const auto path = std::filesystem::temp_directory_path() / "tavolin-script-load.script";
+    { std::ofstream(path) << "wait 1\nshot a\nbogus\n"; }
+    ScriptResult result = loadScript(path.string(), kContext);
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(result));
+    EXPECT_EQ(std::get<ScriptError>(result).text(), "tavolin: " + path.string() + ":3: unknown command \"bogus\"");
+    std::filesystem::remove(path);
+}
+
+// --- strokes ---------------------------------------------------------------------------
+
+TEST(StrokeMoves, CarryTheStepAroundCornersAndEndOnTheLastPoint) {
+    // 10 along x, then 10 up: with step 4 the moves are at arc lengths 4, 8,
+    // 12, 16 and the end (20), the third already past the corner.
+    const auto moves = strokeMoves({{0, 0}, {10, 0}, {10, 10}}, 4);
+    const std::vector<std::pair<float, float>> expected = {{4, 0}, {8, 0}, {10, 2}, {10, 6}, {10, 10}};
+    ASSERT_EQ(moves.size(), expected.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_NEAR(moves[i].first, expected[i].first, 1e-4) << i;
+        EXPECT_NEAR(moves[i].second, expected[i].second, 1e-4) << i;
+    }
+}
+
+TEST(StrokeMoves, ALengthThatIsAWholeNumberOfStepsDoesNotRepeatTheEnd) {
+    const auto moves = strokeMoves({{0, 0}, {0, 30}}, 10);
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves.back(), (std::pair<float, float>{0, 30}));
+    EXPECT_NE(moves[1], moves[2]);
+}
+
+TEST(StrokeMoves, RepeatedPointsAndAZeroLengthStrokeStillEndThere) {
+    const auto moves = strokeMoves({{5, 5}, {5, 5}, {5, 5}}, 3);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], (std::pair<float, float>{5, 5}));
+}
+
+}  // namespace
