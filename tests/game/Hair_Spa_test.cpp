@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         boot("Hair_Spa");
-        engine::AudioEngine::instance().setObserver([this](const AudioEvent& e) { audio.push_back(e); });
+        engine::AudioEngine::instance().setObserver([this](const AudioEvent& e) { events.push_back(e); });
         ASSERT_NE(spaOrNull(), nullptr);
     }
 
@@ -64,21 +64,21 @@ protected:
 
     // --- what was heard -----------------------------------------------------------------
     int plays(const std::string& file) const {
-        return static_cast<int>(std::count_if(audio.begin(), audio.end(), [&](const AudioEvent& e) {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const AudioEvent& e) {
             return e.kind == AudioEvent::Kind::PlayEffect && e.file == file;
         }));
     }
     unsigned int lastId(const std::string& file) const {
-        for (auto it = audio.rbegin(); it != audio.rend(); ++it)
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
             if (it->kind == AudioEvent::Kind::PlayEffect && it->file == file) return it->id;
         return 0;
     }
     bool stopped(unsigned int id) const {
-        return std::any_of(audio.begin(), audio.end(),
+        return std::any_of(events.begin(), events.end(),
                            [&](const AudioEvent& e) { return e.kind == AudioEvent::Kind::StopEffect && e.id == id; });
     }
     int stopAlls() const {
-        return static_cast<int>(std::count_if(audio.begin(), audio.end(), [](const AudioEvent& e) {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [](const AudioEvent& e) {
             return e.kind == AudioEvent::Kind::StopAllEffects;
         }));
     }
@@ -118,7 +118,8 @@ protected:
         release();
     }
 
-    std::vector<AudioEvent> audio;
+    /// Every audio command since boot (replaces the fixture's text record).
+    std::vector<AudioEvent> events;
 
 private:
     Vec2 m_last;
@@ -415,6 +416,18 @@ TEST_F(SpaTest, RinsedALittleLathersAgainAfterANewPickUp) {
     pickUp(s.shampooTool);
     hold(patch - kNozzle, 3);
     EXPECT_EQ(s.lather[4]->getOpacity(), 255);
+    release();
+}
+
+TEST_F(SpaTest, RinsingAfterTheMaskIsGoneKeepsItGoneAndWetsTheHair) {
+    Hair_Spa& s = spa();
+    s.dirtMask->setOpacity(0);  // washed clean earlier in the visit
+    s.lather[4]->setOpacity(200);
+    pickUp(s.showerTool);
+    hold(at(spa::kLatherPatches[4]) - kSpray, 3);
+    EXPECT_EQ(s.dirtMask->getOpacity(), 0) << "no wrap-around to opaque";
+    EXPECT_EQ(s.dryerCount, 0);
+    EXPECT_EQ(s.lather[4]->getOpacity(), 185);
     release();
 }
 
