@@ -12,3 +12,7 @@ void HairDesignBase::accessoryTouchBegan() {}
 void HairDesignBase::accessoryTouchMoved() {}
 
 void HairDesignBase::accessoryTouchEnded() {}
+
+void HairDesignBase::Clipart_Button_Hide() {}
+
+void HairDesignBase::Clipart_Button_Show() {}

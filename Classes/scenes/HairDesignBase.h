@@ -92,8 +92,22 @@ public:
     void brooch_panel(engine::Ref* sender);
     /// Three seconds after the celebration: the side panel and its pulsing button slide in.
     void Show_ClipArt(float dt);
-    /// The colour panel's set-up (set-up step 14).
+    /// The colour panel's set-up (set-up step 14): every node of the panel, closed.
     void Color_Create();
+    /// The colour bottle: opens the panel (nothing while it is open or just closed).
+    void Color_Action(engine::Ref* sender);
+    /// A bottle's cap: tints the hair with its colour, closes the panel 0.4 s later.
+    void Color_Select(engine::Ref* sender);
+    /// The close button (and the timer after a pick): closes the panel.
+    void Color_Close(engine::Ref* sender);
+    /// 0.6 s after a close: the panel may open again.
+    void Color_Flag_reset(float dt);
+    /// A bottle outside its cap: nothing.
+    void Blank_Action(engine::Ref* sender);
+
+    /// The four accessory edit buttons off and on screen (the accessory phase fills them).
+    void Clipart_Button_Hide();
+    void Clipart_Button_Show();
 
     /// Timers that make a stage ready; which one readies which stage is the
     /// design's table.
@@ -159,7 +173,21 @@ public:
     VyrButton* clipArtPanelMenu = nullptr;
     int clipArtCount = 0;
     int objectsMoveTag = 0;
+    engine::Menu* deleteMenu = nullptr;      // made by the accessory panel
+    engine::Layer* clipArtSlider = nullptr;  // made by the accessory panel
     // colouring
+    engine::Layer* colorPopupLayer = nullptr;
+    VyrImage* colorPopupSprite = nullptr;
+    VyrImage* colorDimmer = nullptr;
+    VyrButtonImage* colorCloseItem = nullptr;
+    VyrButton* colorCloseMenu = nullptr;
+    VyrButtonImage* bottleItems[tavolin::design::kHairColorCount] = {};
+    VyrButton* bottleMenus[tavolin::design::kHairColorCount] = {};
+    VyrButtonImage* capItems[tavolin::design::kHairColorCount] = {};
+    VyrButton* capMenus[tavolin::design::kHairColorCount] = {};
+    VyrButtonImage* colorBottleItem = nullptr;
+    VyrButton* colorBottleMenu = nullptr;
+    int selectedColorIndex = 0;
     int colorFlag = 0;
     int appreciationIndex = 0;
 
@@ -194,6 +222,9 @@ private:
     void accessoryTouchBegan();
     void accessoryTouchMoved();
     void accessoryTouchEnded();
+
+    // --- colouring ---------------------------------------------------------------------------
+    void closeAfterPick(float dt);
 
     // --- stage completion ---------------------------------------------------------------
     /// Stage k (1-based) was traced to its end and the finger lifted.

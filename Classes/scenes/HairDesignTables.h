@@ -438,6 +438,34 @@ inline constexpr DesignInfo kDesigns[] = {
 /// The table of design `number` (1..6).
 [[nodiscard]] constexpr const DesignInfo& designInfo(int number) { return kDesigns[number - 1]; }
 
+// --- the twenty hair colours ------------------------------------------------------------
+// One table for both ends of a colour: it tints the grey bottle in the colour
+// panel and, when that bottle is chosen, the hair, so a bottle always shows
+// exactly the colour it gives.
+
+struct HairColor {
+    std::uint8_t r = 0, g = 0, b = 0;
+};
+
+inline constexpr int kHairColorCount = 20;
+
+// clang-format off
+inline constexpr HairColor hairColorTable[kHairColorCount] = {
+    {226, 181, 43},  {253, 212, 164}, {117, 50, 50},  {159, 96, 59},   {254, 209, 255},
+    {80, 72, 72},    {178, 99, 125},  {207, 131, 57}, {112, 47, 47},   {255, 0, 255},
+    {255, 167, 137}, {255, 174, 94},  {149, 64, 65},  {255, 102, 137}, {240, 137, 60},
+    {199, 21, 133},  {216, 112, 147}, {129, 87, 64},  {216, 191, 216}, {218, 112, 214},
+};
+// clang-format on
+
+/// Bottle i stands in column i mod 5 and row i div 5 (row 0 at the top).
+inline constexpr float kBottleColumns[5] = {150, 260, 370, 490, 610};
+inline constexpr float kBottleRows[4] = {770, 610, 450, 290};
+
+[[nodiscard]] constexpr GridPoint bottlePosition(int index) {
+    return {kBottleColumns[index % 5], kBottleRows[index / 5]};
+}
+
 // --- checks made while compiling ---------------------------------------------------------
 
 [[nodiscard]] constexpr bool hasOp(const Group& g, Op op) {
