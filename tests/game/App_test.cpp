@@ -39,7 +39,7 @@ TEST_F(AppTest, StartUpCallsAnalyticsThenWritesTheStoreInOrder) {
     EXPECT_EQ(sets, expected);
     EXPECT_EQ(director().getWinSize(), Size(768, 1024));
     EXPECT_DOUBLE_EQ(director().getAnimationInterval(), 1.0 / 60);
-    EXPECT_NE(director().getRunningScene(), nullptr);
+    EXPECT_EQ(runningLayerName(), "SplashActivity");  // the first scene
 }
 
 TEST_F(AppTest, AFreshStartResetsWhatAnEarlierRunLeft) {
