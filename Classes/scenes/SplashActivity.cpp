@@ -79,6 +79,9 @@ void SplashActivity::touchesEnded(const engine::TouchSet& touches) {
         VyrSound::playMusic(kMusic, true);
         VyrSound::applyMusicVolume(kFullVolume);
         engine::Director::instance().replaceScene(HelloWorld::scene());
+        // The main menu takes over at the next frame; until then more fingers
+        // lifting on the button (a touch storm) must not build it again.
+        setTouchEnabled(false);
         engine::log("method called");
     }
     engine::log("ccp(POSX*%2.0f,POSY*%2.0f)", touchPoint.x, touchPoint.y);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GameFixture.h"
 #include "engine/Audio.h"
 #include "engine/FileSystem.h"
@@ -62,6 +64,17 @@ TEST_F(SplashActivityTest, StartsWhenTheFingerLiftsOnThePlayButtonNotBefore) {
     EXPECT_TRUE(logged("ccp(POSX*400,POSY*180)"));
     frames(1);
     EXPECT_EQ(runningLayerName(), "HelloWorld");
+}
+
+TEST_F(SplashActivityTest, MoreFingersLiftingOnTheButtonBeforeTheSwitchStartOnlyOnce) {
+    for (int id = 0; id < 4; ++id) touch(TouchPhase::Began, 398, 177, id);
+    for (int id = 0; id < 4; ++id) touch(TouchPhase::Ended, 398, 177, id);
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "HelloWorld");
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "method called"), 1);
+    EXPECT_EQ(std::count(audio.begin(), audio.end(), "audio: music \"BG.ogg\" loop=1"), 1);
+    const auto names = host.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "sendScreen"), 1);  // one main menu
 }
 
 TEST_F(SplashActivityTest, ALiftOffThePlayButtonOnlyNotesWhereItWas) {
