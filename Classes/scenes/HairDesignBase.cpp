@@ -179,7 +179,10 @@ bool HairDesignBase::init() {
     if (completeParticle) {
         const float f = fx();
         completeParticle->setStartSize(completeParticle->getStartSize() * f);
-        completeParticle->setEndSize(completeParticle->getEndSize() * f);
+        // "Same as the start size" is a marker, not a size: scaling it would
+        // turn it into a real (negative) end size.
+        if (completeParticle->getEndSize() != engine::ParticleDefinition::kSizeSameAsStart)
+            completeParticle->setEndSize(completeParticle->getEndSize() * f);
         completeParticle->setStartSizeVar(completeParticle->getStartSizeVar() * f);
         completeParticle->setEndSizeVar(completeParticle->getEndSizeVar() * f);
         completeParticle->setPosition(winSize.width / 2, winSize.height / 2);
