@@ -69,8 +69,8 @@ struct Hair_Spa::PickUpRow {
 
 using S = PickStep;
 
-// Constant-initialised: every entry is a member pointer or a literal.
-const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
+// Built at compile time: every entry is a member pointer or a literal.
+constinit const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
     // shampoo: a b c d e f g h
     {&Hair_Spa::shampooTool,
      {S::Unschedule, S::Voice, S::Flags, S::Click, S::StopSpray, S::Pulse, S::Raise, S::Own},
