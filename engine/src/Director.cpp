@@ -37,7 +37,13 @@ Director::Director()
     m_clock = steadySeconds;
 }
 
-Director::~Director() = default;
+Director::~Director() {
+    // Whatever is still scheduled or running at exit calls back into the
+    // scheduler and the action manager as it is freed (a node forgets its
+    // pause marks), so both must outlive everything they hold.
+    m_actionManager->removeAllActions();
+    m_scheduler->unscheduleAll();
+}
 
 // --- view -------------------------------------------------------------------
 
