@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/Menu.h"
 #include "engine/MenuItem.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Random.h"
 #include "platform/HostCallbacks.h"
 #include "scenes/Hair_Spa.h"
 #include "scenes/SpaTools.h"
@@ -372,6 +374,38 @@ TEST_F(SpaTest, DryerCountsAwayFromTheHairButNotWhenThereIsNothingToDry) {
     EXPECT_EQ(s.dryerCount, 100);
     EXPECT_EQ(plays("Wow.ogg"), 1);
     release();
+}
+
+TEST_F(SpaTest, HairSwaysOnlyWhileTheAirIsOnIt) {
+    Hair_Spa& s = spa();
+    pickUp(s.dryerTool);
+    hold({250, 400}, 2);
+    frames(30);  // half a second into the first +1 degree turn
+    EXPECT_NEAR(s.hair->getRotation(), 0.5f, 0.05f);
+    EXPECT_EQ(s.conditionerCoat->getRotation(), s.hair->getRotation());
+    EXPECT_EQ(s.dirtMask->getRotation(), s.hair->getRotation());
+
+    hold({700, 400}, 1);  // the air beside the hair
+    EXPECT_EQ(s.hairSwaying, 0);
+    for (VyrImage* node : {s.hair, s.conditionerCoat, s.dirtMask}) {
+        EXPECT_EQ(node->getRotation(), 0.f);
+        EXPECT_EQ(node->numberOfRunningActions(), 0u);
+    }
+    release();
+}
+
+TEST_F(SpaTest, PulsesAndDripsRepeatWithTheSameSeed) {
+    // Lather pulses and drop delays come from the engine's seeded source, so
+    // a run with a given seed repeats exactly.
+    const auto sample = [this](std::uint32_t seed) {
+        engine::Random::seed(seed);
+        engine::Director::instance().replaceScene(Hair_Spa::scene());
+        frames(31);
+        return spa().lather[0]->getScaleX();
+    };
+    const float first = sample(7);
+    EXPECT_EQ(sample(7), first);
+    EXPECT_NE(sample(8), first);
 }
 
 TEST_F(SpaTest, NoAllRinsedMilestoneBeforeAnyLather) {
