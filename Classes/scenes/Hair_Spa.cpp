@@ -778,11 +778,13 @@ void Hair_Spa::movePerfume() {
 void Hair_Spa::touchesEnded(const engine::TouchSet& touches) {
     if (!takeTouch(touches)) return;
     putBack();
+    currentTouch = nullptr;  // the director lets go of the touch now
 }
 
 void Hair_Spa::touchesCancelled(const engine::TouchSet& touches) {
     if (!takeTouch(touches)) return;
     putBack();
+    currentTouch = nullptr;
 }
 
 void Hair_Spa::putBack() {
