@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <new>
 
-#include "app/SceneRegistry.h"
 #include "engine/Actions.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
@@ -35,6 +34,8 @@
 #include "kit/VyrTimer.h"
 #include "platform/GoogleAnalytics.h"
 #include "platform/demoClass.h"
+#include "scenes/HairStyleSelect.h"
+#include "scenes/LevelScreen.h"
 #include "scenes/SpaTools.h"
 
 using engine::Vec2;
@@ -925,15 +926,6 @@ void Hair_Spa::Particle_Stop(float) {
 
 // --- leaving ---------------------------------------------------------------------------------------
 
-void Hair_Spa::leaveTo(const char* sceneName) {
-    engine::Scene* next = tavolin::createScene(sceneName);
-    if (!next) {
-        engine::log("Hair_Spa: no scene \"%s\" to go to", sceneName);
-        return;
-    }
-    engine::Director::instance().replaceScene(next);
-}
-
 void Hair_Spa::method_one(engine::Ref*) {
     backItem->setEnabled(false);
     nextItem->setEnabled(false);
@@ -941,7 +933,7 @@ void Hair_Spa::method_one(engine::Ref*) {
     engine::AudioEngine::instance().playEffect("other button.mp3", false);
     setTouchEnabled(false);
     setKeypadEnabled(false);
-    leaveTo("LevelScreen");
+    engine::Director::instance().replaceScene(LevelScreen::scene());
 }
 
 void Hair_Spa::method_two(engine::Ref*) {
@@ -951,10 +943,10 @@ void Hair_Spa::method_two(engine::Ref*) {
     engine::AudioEngine::instance().playEffect("other button.mp3", false);
     setTouchEnabled(false);
     setKeypadEnabled(false);
-    leaveTo("HairStyleSelect");
+    engine::Director::instance().replaceScene(HairStyleSelect::scene());
 }
 
-void Hair_Spa::keyBackClicked() { leaveTo("LevelScreen"); }
+void Hair_Spa::keyBackClicked() { engine::Director::instance().replaceScene(LevelScreen::scene()); }
 
 void Hair_Spa::onExit() {
     // Leaving with a tool in hand (the Back key during a drag) must not take

@@ -209,5 +209,4 @@ private:
     void celebrate();
     void allRinsed();
     void coatRinsedOff();
-    void leaveTo(const char* sceneName);
 };
