@@ -54,8 +54,6 @@ inline constexpr std::array<CharacterRow, 8> kCharacter = {{
     {"spahair_conditioner.png", {381, 559}, {0.5f, 0.97f}, 0},
     {"spahair_dirty_mask.png", {378, 561}, {0.5f, 0.97f}, 255},
 }};
-/// Index of each guest sprite in kCharacter.
-enum CharacterIndex : int { kChair, kBasinBack, kBasin, kCloth, kHead, kHair, kCoat, kDirtMask };
 
 inline constexpr const char* kShelfFile = "spaproducts_panel.png";
 inline constexpr std::array<ShelfRow, 6> kShelves = {{
