@@ -217,7 +217,20 @@ TEST_P(HairDesignStages, AFingerFollowingEachArrowFinishesTheDesign) {
         EXPECT_EQ(burst, countOps(row, Op::Burst) > 0);
 
         if (k < stages) {
+            // The next stage stands exactly where its row says.
+            const StageRow& next = info.stages[std::size_t(k)];
             EXPECT_EQ(d->hairDesignFlag, 2 * k);
+            EXPECT_EQ(d->dot1->getPosition(), Vec2(next.dot1.x, next.dot1.y));
+            EXPECT_EQ(d->dot2->getPosition(), Vec2(next.dot2.x, next.dot2.y));
+            EXPECT_EQ(d->dot3->getPosition(), Vec2(next.dot3.x, next.dot3.y));
+            EXPECT_EQ(d->arrowIntersect->getPosition(), Vec2(next.path.at.x, next.path.at.y));
+            EXPECT_FLOAT_EQ(d->arrowIntersect->getRotation(), next.path.rotation);
+            EXPECT_EQ(d->arrowSprite->getPosition(), Vec2(next.arrow.at.x, next.arrow.at.y));
+            EXPECT_FLOAT_EQ(d->arrowSprite->getRotation(), next.arrow.rotation);
+            EXPECT_EQ(d->arrowSprite->isFlipX(), flipsX(next.arrow.flip));
+            EXPECT_EQ(d->arrowSprite->isFlipY(), flipsY(next.arrow.flip));
+            EXPECT_EQ(d->arrowSprite->getTexture(), engine::TextureCache::instance().addImage(
+                                                        next.arrow.picture == 2 ? "arrow_2.png" : "arrow_1.png"));
         }
         if (const int n = lastPicture(row)) hair = d->hairPictureName(n);
         EXPECT_TRUE(hairShows(hair)) << "expected " << hair;
@@ -230,8 +243,12 @@ TEST_P(HairDesignStages, AFingerFollowingEachArrowFinishesTheDesign) {
         }
     }
 
-    // The celebration cut the last praise, then the side panel slides in 3 s later.
+    // The arrow has shrunk away, the comb left long ago, the celebration cut
+    // the last praise, and the side panel slides in 3 s later.
     EXPECT_EQ(d->hairDesignFlag, 2 * stages);
+    EXPECT_FLOAT_EQ(d->arrowSprite->getScale(), 0.f);
+    EXPECT_FALSE(d->combSprite->isVisible());
+    EXPECT_EQ(d->combSprite->getPosition(), Vec2(100000, 100000));
     EXPECT_GE(played("hey nice hair style.ogg"), 1);
     EXPECT_GE(played("Partical_Hair style view.ogg"), 1);
     EXPECT_TRUE(d->completeParticle->isActive());
