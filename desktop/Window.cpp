@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -248,8 +249,18 @@ void Window::present() {
     // next frame rather than stretched by SDL.
     if (!surface || !frame.pixels || frame.width != surface->w || frame.height != surface->h) return;
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    SDL_ConvertPixels(frame.width, frame.height, SDL_PIXELFORMAT_ARGB8888, frame.pixels, frame.width * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+        // The window takes our pixel layout as it is (the frame is opaque):
+        // plain row copies, no per-pixel conversion.
+        const std::size_t rowBytes = std::size_t(frame.width) * 4;
+        for (int row = 0; row < frame.height; ++row)
+            std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + std::size_t(row) * std::size_t(surface->pitch),
+                        frame.pixels + std::size_t(row) * std::size_t(frame.width), rowBytes);
+    } else {
+        SDL_ConvertPixels(frame.width, frame.height, SDL_PIXELFORMAT_ARGB8888, frame.pixels, frame.width * 4, format,
+                          surface->pixels, surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(m_window);
     m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
