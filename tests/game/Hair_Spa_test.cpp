@@ -233,6 +233,63 @@ TEST_F(SpaTest, ChildPlaysToEveryMilestone) {
     EXPECT_EQ(s.perfumeCount, 0);
 }
 
+// --- set-up -------------------------------------------------------------------------------------
+
+TEST_F(SpaTest, SetUpPutsEveryNodeInItsPlaceAndState) {
+    Hair_Spa& s = spa();
+    // The guest, bottom to top, then the 21 patches above the dirt mask.
+    const std::vector<engine::Node*>& guest = s.characterLayer->getChildren();
+    ASSERT_EQ(guest.size(), 8u + 21u);
+    const VyrImage* order[] = {s.chair, s.basinBack, s.basin, s.cloth, s.head, s.hair, s.conditionerCoat, s.dirtMask};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(guest[i], order[i]) << spa::kCharacter[i].file;
+        EXPECT_EQ(order[i]->getPosition(), at(spa::kCharacter[i].pos)) << spa::kCharacter[i].file;
+        EXPECT_EQ(order[i]->getOpacity(), spa::kCharacter[i].opacity) << spa::kCharacter[i].file;
+    }
+    EXPECT_EQ(s.hair->getAnchorPoint(), Vec2(0.5f, 0.97f));
+    for (std::size_t i = 0; i < 21; ++i) {
+        EXPECT_EQ(guest[8 + i], s.lather[i]);
+        EXPECT_EQ(s.lather[i]->getOpacity(), 0);
+        EXPECT_EQ(s.lather[i]->getPosition(), at(spa::kLatherPatches[i]));
+        EXPECT_EQ(s.latherRinsable[i], 1);
+    }
+    for (std::size_t j = 0; j < 50; ++j) {
+        EXPECT_FALSE(s.waterDrops[j]->isVisible());
+        EXPECT_EQ(s.waterDrops[j]->getPosition(), at(spa::kWaterDrops[j]));
+    }
+    for (const VyrImage* hit : {s.shampooHit, s.conditionerHit, s.showerHit, s.dryerHit})
+        EXPECT_FALSE(hit->isVisible());
+    EXPECT_EQ(s.dryerHit->getRotation(), -25.f);
+    EXPECT_EQ(s.dryerHit->getPosition(), Vec2(151 + 148, 148 + 122));
+    EXPECT_EQ(s.conditionerTool->getOpacity(), 150);
+    EXPECT_TRUE(s.conditionerTool->isFlipX());
+    EXPECT_TRUE(s.shelves[3]->isFlipX());
+    EXPECT_FALSE(s.shelves[0]->isFlipX());
+
+    struct Layered {
+        const engine::Node* node;
+        int z;
+        bool running;  // particles only
+    };
+    const Layered layers[] = {
+        {s.burstParticle, 500, false},      {s.showerWater, 499, true},   {s.steamParticle, 499, true},
+        {s.dryerParticle, 501, false},      {s.perfumeBurst, 499, false}, {s.perfumeSpray, 600, false},
+        {s.hairShowerParticle, 500, false}, {s.starParticle, 0, true},
+    };
+    for (const Layered& l : layers) {
+        EXPECT_EQ(l.node->getParent(), &s);
+        EXPECT_EQ(l.node->getZOrder(), l.z);
+        EXPECT_EQ(static_cast<const engine::ParticleSystem*>(l.node)->isActive(), l.running) << "z " << l.z;
+    }
+    EXPECT_EQ(s.backMenu->getZOrder(), 100);
+    EXPECT_EQ(s.backItem->getTag(), 1001);
+    EXPECT_EQ(s.nextItem->getTag(), 1002);
+    EXPECT_EQ(s.backItem->getScaleY(), 0.8f);
+    EXPECT_TRUE(host.called("sendScreen"));
+    EXPECT_TRUE(host.called("hideMore"));
+    EXPECT_TRUE(host.called("mainScreenFalse"));
+}
+
 TEST_F(SpaTest, EveryToolCanBeFetchedAgainAndReturnsHome) {
     Hair_Spa& s = spa();
     const std::array<VyrImage*, 6> tools = {s.shampooTool, s.conditionerTool, s.showerTool,
