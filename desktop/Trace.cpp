@@ -20,6 +20,8 @@ bool Trace::open(const std::string& path, std::string& error) {
         error = "cannot write the trace to \"" + path + "\"";
         return false;
     }
+    // Line by line, so that the trace of a run that dies shows how far it got.
+    std::setvbuf(file, nullptr, _IOLBF, 1 << 16);
     m_file = file;
     m_ownsFile = true;
     return true;

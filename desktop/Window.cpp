@@ -329,12 +329,15 @@ int Window::run(SessionConfig config, const Script* script) {
         }
         m_session->frame(dt);
         m_stats.stepped(m_session->lastFrameTimes());
-        present();
+        // A minimised window shows nothing; the paused game draws nothing new.
+        if (!m_background) present();
         m_stats.frameDone();
 
-        // Pace to the animation interval.
-        deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(kFrameSeconds));
+        // Pace to the game's animation interval.
+        double interval = engine::Director::instance().getAnimationInterval();
+        if (!(interval > 0.001 && interval < 1.0)) interval = kFrameSeconds;
+        deadline +=
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
         const auto now = std::chrono::steady_clock::now();
         if (deadline > now) {
             SDL_Delay(Uint32(std::chrono::duration<double, std::milli>(deadline - now).count()));

@@ -115,7 +115,7 @@ TEST_F(RunnerTest, TheSameScriptAndSeedGiveTheSameTraceByteForByte) {
                                      "host ScaleMyView 90\nwait 1\nshot end\n");
     const auto first = run({"--headless", "--script", script, "--seed", "5", "--trace", "-"});
     ASSERT_EQ(first.status, 0) << first.err;
-    fs::remove_all(dir / "data");
+    // The second run finds the first one's store and analytics in the data directory.
     const auto second = run({"--headless", "--script", script, "--seed", "5", "--trace", "-"});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(first.out, second.out);
