@@ -150,6 +150,7 @@ class DerivedTarget : public CallTarget {};
 TEST_F(ActionFactoryTest, CallFunctionsReachInheritedMembersOnce) {
     auto* target = new DerivedTarget();
     target->autorelease();
+    root->addChild(target);  // outlives the actions that call it
     int payload = 0;
     VyrString* object = VyrString::stringWithFormat("o");
     sprite->applyAction(
