@@ -98,6 +98,8 @@ TEST(Assets, EveryManifestNameIsGeneratedAndLoads) {
             engine::RefPtr<engine::ParticleSystem> system(engine::ParticleSystem::create(file.string()));
             ASSERT_TRUE(system);
             EXPECT_GT(system->getTotalParticles(), 0);
+            system.reset();
+            engine::AutoreleasePool::drain();  // no frames run here to free it
         } else {
             // Sounds are OGG whatever their extension says; the audio device
             // finds the format from the contents.

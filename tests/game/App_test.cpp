@@ -133,7 +133,8 @@ TEST_F(AppTest, ScaleMyViewSqueezesTheRunningSceneAndTheNextOne) {
         SCOPED_TRACE(std::string(c.text) + (c.bannerAtBottom ? " bottom" : " top"));
         boot();
         KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", c.bannerAtBottom);
-        Scene* scene = director().getRunningScene();
+        // Held here so that it can still be looked at once it has been replaced.
+        engine::RefPtr<Scene> scene(director().getRunningScene());
         AndroidJNI::ScaleMyView(c.text);
         EXPECT_EQ(scene->getAnchorPoint(), c.anchor);
         advance(0.5);
@@ -149,6 +150,7 @@ TEST_F(AppTest, ScaleMyViewSqueezesTheRunningSceneAndTheNextOne) {
         EXPECT_NEAR(next->getScaleY(), c.factor, 1e-6f);
         EXPECT_EQ(next->getAnchorPoint(), Vec2(0.5f, 0.5f));
         EXPECT_FLOAT_EQ(scene->getScaleY(), 1.f);  // the outgoing one was put back
+        scene.reset();
         tavolin::nativeShutdownForTests();
         director().reset();
     }
