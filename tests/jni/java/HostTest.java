@@ -24,8 +24,25 @@ public final class HostTest {
         for (int i = 0; i < n; i++) EngineNative.nativeRender(1.0f / 60);
     }
 
-    private static boolean sceneRegistered(String log, String name) {
-        return !log.contains("no scene named " + name);
+    private static void seconds(double s) {
+        frames((int) Math.round(s * 60));
+    }
+
+    /** A tap at a design-grid point (origin bottom-left), sent as view pixels of the 768x1024 surface. */
+    private static void tap(float x, float y) {
+        EngineNative.nativeTouchesBegin(0, x, 1024 - y);
+        frames(1);
+        EngineNative.nativeTouchesEnd(0, x, 1024 - y);
+        frames(1);
+    }
+
+    /** Whether want appears in calls in this order (other calls may come between). */
+    private static boolean inOrder(List<String> calls, String... want) {
+        int at = 0;
+        for (String c : calls) {
+            if (at < want.length && c.equals(want[at])) at++;
+        }
+        return at == want.length;
     }
 
     public static void main(String[] args) throws Exception {
@@ -49,6 +66,39 @@ public final class HostTest {
             check(log.contains("Failed to find static method of setTrackerWithTrackingId"),
                   "a host without analytics is logged and start-up goes on");
         }
+
+        // A child's way in: the splash's painted play button, then the main
+        // menu's play button, which leads to the mode select.
+        seconds(1);
+        Recorder.clear();
+        tap(398, 177);
+        seconds(1.5);
+        tap(226, 303);
+        seconds(1.5);
+        List<String> way = Recorder.calls();
+        if (analytics) {
+            // The mode select's set-up asks for the ad and the promotion first and
+            // names its screen to analytics last.
+            check(inOrder(way, "sendScreen Tavolin_HelloWorld", "showInterstitialAd", "showMore", "mainScreenFalse",
+                          "sendScreen Tavolin_LevelScreen"),
+                  "splash -> main menu -> mode select calls the host in order: " + way);
+        } else {
+            check(inOrder(way, "showInterstitialAd", "showMore", "mainScreenFalse"),
+                  "without analytics the way in still reaches the host: " + way);
+            check(EngineNative.nativeTakeLog().contains("Failed to find static method of sendScreen"),
+                  "the missing sendScreen is logged and the game goes on");
+        }
+
+        // Back to the main menu; its settings panel shares a screenshot.
+        EngineNative.nativeKeyBack();
+        seconds(1.5);
+        Recorder.clear();
+        tap(80, 960);
+        seconds(1.1);
+        tap(310, 960);
+        seconds(2.1);
+        check(Recorder.calls().contains("SaveImageAndroidJNI Image_Save.png"),
+              "the share button hands exactly Image_Save.png to the host: " + Recorder.calls());
 
         // A second surface: drawing state only, no second start.
         Recorder.clear();
