@@ -142,6 +142,7 @@ void GridEffect::startWithTarget(Node* target) {
         m_grid = nullptr;
     }
     m_random = m_def.seed ? m_def.seed : 1u;
+    m_detachedAtEnd = false;
     m_order.clear();
     m_shatter.clear();
     if (!target) return;
@@ -178,7 +179,22 @@ void GridEffect::stop() {
 }
 
 void GridEffect::update(float t) {
-    if (!m_grid) return;
+    if (!m_grid || !m_target) return;
+    // Inside a sequence a finished part is brought to its end but not
+    // stopped, so the end itself takes the grid off: from then on the node
+    // draws as before, also while the rest of the sequence runs. An easing
+    // that swings back before the end puts it on again.
+    if (t >= 1.f) {
+        if (m_target->getGrid() == m_grid) {
+            m_target->setGrid(nullptr);
+            m_detachedAtEnd = true;
+        }
+        return;
+    }
+    if (m_detachedAtEnd && !m_target->getGrid()) {
+        m_target->setGrid(m_grid);
+        m_detachedAtEnd = false;
+    }
     if (m_grid->getShape() == NodeGrid::Shape::Mesh)
         updateMesh(t);
     else

@@ -11,6 +11,7 @@
 
 #include "EngineFixture.h"
 #include "PixelTestSupport.h"
+#include "engine/Actions.h"
 #include "engine/Layer.h"
 #include "engine/SoftwareRenderer.h"
 #include "engine/View.h"
@@ -117,6 +118,19 @@ TEST_F(GridEffectTest, ASecondEffectTakesOverAndTheFirstEndingLeavesItAlone) {
     frames(25);  // the first has ended
     EXPECT_EQ(canvas->getGrid(), b->getGrid());
     frames(40);
+    EXPECT_EQ(canvas->getGrid(), nullptr);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GridEffectTest, AsAPartOfASequenceItComesOffWhenItsPartEnds) {
+    const auto before = snapshot();
+    GridEffectDef def = engine::defaultGridEffectDef(GridEffectKind::FadeOutUpTiles);
+    def.duration = 0.5f;
+    canvas->runAction(engine::Sequence::create({GridEffect::create(def), engine::DelayTime::create(1.f)}));
+    frames(20);
+    EXPECT_NE(snapshot(), before);
+    frames(20);  // the tiles have all gone, the delay runs on
+    ASSERT_EQ(canvas->numberOfRunningActions(), 1u);
     EXPECT_EQ(canvas->getGrid(), nullptr);
     EXPECT_EQ(snapshot(), before);
 }

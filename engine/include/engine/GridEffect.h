@@ -1,8 +1,9 @@
 #pragma once
 // Grid effects: interval actions that draw their node through a grid (see
 // NodeGrid.h) and move the grid's vertices or tiles while they run. When an
-// effect stops (at its end, stopped, or with its node cleaned up) the grid
-// comes off and the node draws exactly as it did before.
+// effect reaches its end (also as a part of a sequence) or stops (stopped,
+// or with its node cleaned up) the grid comes off and the node draws exactly
+// as it did before.
 //
 // Every effect is built from a GridEffectDef; defaultGridEffectDef(kind)
 // gives values that show the effect well on a window-sized node. Lengths are
@@ -106,8 +107,9 @@ private:
     GridEffectDef m_def;
     NodeGrid* m_grid = nullptr;  // retained while running
     std::uint32_t m_random = 1;
-    std::vector<int> m_order;     // shuffle targets / turn-off order
-    std::vector<Vec3> m_shatter;  // per-tile offsets, chosen once
+    bool m_detachedAtEnd = false;  // the end took the grid off; the effect still runs
+    std::vector<int> m_order;      // shuffle targets / turn-off order
+    std::vector<Vec3> m_shatter;   // per-tile offsets, chosen once
 };
 
 }  // namespace engine
