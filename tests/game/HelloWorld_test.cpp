@@ -247,6 +247,13 @@ TEST_F(HelloWorldTest, ShareSavesTheMenuWithoutItsButtonsAndHandsItToTheHost) {
 
     const auto file = dataDir / "Image_Save.png";
     ASSERT_TRUE(std::filesystem::exists(file));
+    // Written through a temporary file and a rename: nothing else is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("Image_Save") != std::string::npos) {
+            EXPECT_EQ(name, "Image_Save.png");
+        }
+    }
     const Image saved = Image::fromFile(file.string());
     ASSERT_EQ(saved.width(), 768);
     ASSERT_EQ(saved.height(), 1024);
