@@ -170,6 +170,15 @@ bool HairStyleSelect::init() {
     return true;
 }
 
+bool HairStyleSelect::startLeaving(const char* by) {
+    if (m_leaving) {
+        engine::log("HairStyleSelect: already leaving; %s ignored", by);
+        return false;
+    }
+    m_leaving = true;
+    return true;
+}
+
 // --- buttons and timers ---------------------------------------------------------------------
 
 void HairStyleSelect::Hair_Design1(engine::Ref* sender) {
@@ -224,13 +233,17 @@ void HairStyleSelect::Design_Buttons(bool b) {
 
 void HairStyleSelect::Transition_Design(float dt) {
     (void)dt;
-    demoClass::VyrPromotion_HideMoreButton();
     if (selectedDesign < 1 || selectedDesign > kDesignCount) return;
+    // Left already (the back button or the Back key in this very frame): the
+    // mode select that follows keeps its more-games button.
+    if (!startLeaving("design change")) return;
+    demoClass::VyrPromotion_HideMoreButton();
     VyrNavigation::presentView(kDesignButtons[selectedDesign - 1].scene());
 }
 
 void HairStyleSelect::Back_button(engine::Ref* sender) {
     (void)sender;
+    if (!startLeaving("back button")) return;
     VyrSound::playEffect(kClickSound);
     // A pending design transition is a timer of this layer: it goes with it.
     VyrNavigation::presentView(LevelScreen::scene());
@@ -255,4 +268,7 @@ void HairStyleSelect::touchesEnded(const engine::TouchSet& touches) {
     engine::log("%f %f", touchPoint.x, touchPoint.y);
 }
 
-void HairStyleSelect::keyBackClicked() { engine::Director::instance().replaceScene(LevelScreen::scene()); }
+void HairStyleSelect::keyBackClicked() {
+    if (!startLeaving("Back key")) return;
+    engine::Director::instance().replaceScene(LevelScreen::scene());
+}

@@ -176,10 +176,20 @@ void HelloWorld::showSoundPicture(const char* file) {
     soundItem->changeNormalImage(file);
 }
 
+bool HelloWorld::startLeaving(const char* by) {
+    if (m_leaving) {
+        engine::log("HelloWorld: already leaving; %s ignored", by);
+        return false;
+    }
+    m_leaving = true;
+    return true;
+}
+
 // --- buttons ------------------------------------------------------------------------------
 
 void HelloWorld::onplayclick(engine::Ref* sender) {
     (void)sender;
+    if (!startLeaving("play button")) return;
     VyrSound::playEffect(kPlaySound);
     VyrNavigation::presentView(LevelScreen::scene());
 }

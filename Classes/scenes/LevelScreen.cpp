@@ -138,6 +138,15 @@ bool LevelScreen::init() {
     return true;
 }
 
+bool LevelScreen::startLeaving(const char* by) {
+    if (m_leaving) {
+        engine::log("LevelScreen: already leaving; %s ignored", by);
+        return false;
+    }
+    m_leaving = true;
+    return true;
+}
+
 // --- buttons and timers ---------------------------------------------------------------------
 
 void LevelScreen::choose(VyrButtonImage* chosenItem, VyrButton* chosenMenu, VyrButtonImage* otherItem,
@@ -166,6 +175,7 @@ void LevelScreen::Spaview(engine::Ref* sender) {
 
 void LevelScreen::Spaview_Action(float dt) {
     (void)dt;
+    if (!startLeaving("spa change")) return;
     VyrNavigation::presentView(Hair_Spa::scene());
 }
 
@@ -177,11 +187,13 @@ void LevelScreen::HairStyle(engine::Ref* sender) {
 
 void LevelScreen::HairStyle_Action(float dt) {
     (void)dt;
+    if (!startLeaving("style change")) return;
     VyrNavigation::presentView(HairStyleSelect::scene());
 }
 
 void LevelScreen::Back_Action(engine::Ref* sender) {
     (void)sender;
+    if (!startLeaving("back button")) return;
     VyrSound::playEffect(kClickSound);
     backItem->runAction(
         VyrSpawn::applySpawn(VyrScaleTo::applyScale(1.0f, 0.f), VyrRotateBy::applyRotate(1.0f, 360.f), nullptr));
@@ -223,4 +235,7 @@ void LevelScreen::touchesEnded(const engine::TouchSet& touches) {
     engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
 }
 
-void LevelScreen::keyBackClicked() { engine::Director::instance().replaceScene(HelloWorld::scene()); }
+void LevelScreen::keyBackClicked() {
+    if (!startLeaving("Back key")) return;
+    engine::Director::instance().replaceScene(HelloWorld::scene());
+}

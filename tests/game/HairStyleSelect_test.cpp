@@ -172,6 +172,23 @@ TEST_F(HairStyleSelectTest, TheBackKeyLeavesForTheModeSelectAtOnce) {
     EXPECT_EQ(runningLayerName(), "LevelScreen");
 }
 
+TEST_F(HairStyleSelectTest, TheBackKeyWinsOverTheDesignDueInTheSameFrame) {
+    start();
+    advance(1.7);
+    tap(189, 311);
+    advance(0.9);
+    host.calls.clear();
+    director().handleBackKey();
+    select->Transition_Design(0);  // as the timer would in the coming frame
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "LevelScreen");
+    // The mode select keeps the more-games button its set-up showed.
+    EXPECT_EQ(host.names().back(), "sendScreen");
+    EXPECT_FALSE(host.called("hideMore"));
+    advance(1.0);
+    EXPECT_EQ(runningLayerName(), "LevelScreen");
+}
+
 TEST_F(HairStyleSelectTest, ATouchElsewhereOnlyNotesWhereItWasLifted) {
     start();
     tap(700, 100);

@@ -119,6 +119,17 @@ TEST_F(HelloWorldTest, ThePlayButtonFiresOnTheLiftEvenWhileItIsStillGrowing) {
     EXPECT_EQ(runningLayerName(), "LevelScreen");
 }
 
+TEST_F(HelloWorldTest, TwoPlayTapsWithinOneFrameOpenOneModeSelect) {
+    start();
+    advance(1.0);
+    for (int i = 0; i < 2; ++i) tap(kPlayButton.x, kPlayButton.y);  // no frame in between
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "LevelScreen");
+    const auto names = host.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "showInterstitialAd"), 1);
+    EXPECT_EQ(count("Play Button.ogg"), 1);
+}
+
 TEST_F(HelloWorldTest, ThePanelStartsFoldedWithItsButtonsStackedAndOff) {
     sound_flag = 0;  // the panel shows what the flag says
     start();

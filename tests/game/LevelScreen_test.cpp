@@ -141,6 +141,31 @@ TEST_F(LevelScreenTest, TheBackKeyDuringTheWaitWinsAndTheChangeNeverRuns) {
     EXPECT_EQ(runningLayerName(), "HelloWorld");
 }
 
+TEST_F(LevelScreenTest, TheBackKeyWinsOverAChangeDueInTheSameFrame) {
+    start();
+    advance(1.1);
+    tap(kSpa.x, kSpa.y);
+    advance(1.9);
+    director().handleBackKey();
+    level->Spaview_Action(0);  // as the timer would in the coming frame
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "HelloWorld");
+    EXPECT_TRUE(logged("LevelScreen: already leaving; spa change ignored"));
+}
+
+TEST_F(LevelScreenTest, MoreWaysOutWithinOneFrameBuildOneMainMenu) {
+    start();
+    advance(1.0);
+    tap(kBack.x, kBack.y);
+    tap(kBack.x, kBack.y);
+    director().handleBackKey();
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "HelloWorld");
+    EXPECT_EQ(count("Other button.ogg"), 1);
+    const auto names = host.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "mainScreenTrue"), 1);
+}
+
 TEST_F(LevelScreenTest, TheBackButtonLeavesForTheMainMenuAtOnce) {
     start();
     advance(1.0);
