@@ -233,11 +233,15 @@ void HairStyleSelect::Design_Buttons(bool b) {
 
 void HairStyleSelect::Transition_Design(float dt) {
     (void)dt;
-    if (selectedDesign < 1 || selectedDesign > kDesignCount) return;
     // Left already (the back button or the Back key in this very frame): the
     // mode select that follows keeps its more-games button.
-    if (!startLeaving("design change")) return;
+    if (m_leaving) {
+        engine::log("HairStyleSelect: already leaving; design change ignored");
+        return;
+    }
     demoClass::VyrPromotion_HideMoreButton();
+    if (selectedDesign < 1 || selectedDesign > kDesignCount) return;
+    m_leaving = true;
     VyrNavigation::presentView(kDesignButtons[selectedDesign - 1].scene());
 }
 
