@@ -36,6 +36,8 @@ class Scene;
 class Sprite;
 class Touch;
 }  // namespace engine
+class MenuPanel;
+class SlidingLayer;
 class VyrButton;
 class VyrButtonImage;
 class VyrImage;
@@ -88,8 +90,22 @@ public:
     void Appreciation_Sound();
     /// Back button: to the mode select.
     void method_one(engine::Ref* sender);
-    /// The accessory panel's button (the accessory phase fills it).
+    /// The accessory panel's button: the thumbnail list slides down, the
+    /// delete and edit buttons are made ready (nothing while colouring).
     void brooch_panel(engine::Ref* sender);
+    /// A thumbnail: a new accessory of its picture flies from the finger to
+    /// the hair (nothing while colouring, nor in designs 2 to 6 right after
+    /// a drag step of the list).
+    void brooch_selection(engine::Ref* item);
+    /// The delete button: every placed accessory goes far away, the edit
+    /// buttons leave.
+    void ClipArt_Delete(engine::Ref* sender);
+    /// Repeaters, every 0.1 s while an edit button is held: shrink, grow and
+    /// turn the selected accessory by one small step.
+    void Clipart_Scale_In(float dt);
+    void Clipart_Scale_Out(float dt);
+    void Clipart_Rotate_Left(float dt);
+    void Clipart_Rotate_Right(float dt);
     /// Three seconds after the celebration: the side panel and its pulsing button slide in.
     void Show_ClipArt(float dt);
     /// The colour panel's set-up (set-up step 14): every node of the panel, closed.
@@ -105,7 +121,8 @@ public:
     /// A bottle outside its cap: nothing.
     void Blank_Action(engine::Ref* sender);
 
-    /// The four accessory edit buttons off and on screen (the accessory phase fills them).
+    /// The four accessory edit buttons slide off screen (to the design's
+    /// park column) / on screen, in 0.2 s.
     void Clipart_Button_Hide();
     void Clipart_Button_Show();
 
@@ -171,10 +188,17 @@ public:
     VyrImage* accessoryPanelSprite = nullptr;
     VyrButtonImage* clipArtPanelItem = nullptr;
     VyrButton* clipArtPanelMenu = nullptr;
-    int clipArtCount = 0;
+    VyrImage* clipArtPanelSprite = nullptr;  // backdrop of the thumbnail list
+    VyrButtonImage* clipArtItems[tavolin::design::kClipArtKinds] = {};
+    engine::RefPtr<engine::Array> clipArtItemArray;
+    int clipArtTagCounter = 0;  // tag of the next thumbnail made
+    MenuPanel* clipArtMenu = nullptr;
+    SlidingLayer* clipArtSlider = nullptr;
+    VyrButtonImage* deleteItem = nullptr;
+    VyrButton* deleteMenu = nullptr;
+    int broochTag = 0;     // thumbnail (1..10) tapped last
+    int clipArtCount = 0;  // accessories placed so far, deleted ones included
     int objectsMoveTag = 0;
-    engine::Menu* deleteMenu = nullptr;      // made by the accessory panel
-    engine::Layer* clipArtSlider = nullptr;  // made by the accessory panel
     // colouring
     engine::Layer* colorPopupLayer = nullptr;
     VyrImage* colorPopupSprite = nullptr;
@@ -218,7 +242,7 @@ private:
     void comb(int bound);
     void endStroke();
 
-    // --- accessory branches of the touch handlers (the accessory phase fills them) -----
+    // --- accessory branches of the touch handlers ---------------------------------------
     void accessoryTouchBegan();
     void accessoryTouchMoved();
     void accessoryTouchEnded();

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Menu.h"
 #include "engine/Random.h"
+#include "kit/SlidingLayer.h"
 #include "kit/VyrButton.h"
 #include "kit/VyrButtonImage.h"
 #include "kit/VyrGrid.h"

@@ -438,6 +438,43 @@ inline constexpr DesignInfo kDesigns[] = {
 /// The table of design `number` (1..6).
 [[nodiscard]] constexpr const DesignInfo& designInfo(int number) { return kDesigns[number - 1]; }
 
+// --- accessories (the same in every design; the two per-design values are the
+// last two fields of each DesignInfo row) ------------------------------------------
+
+/// Kinds of accessory: "ClipArt_Use1.png" .. "ClipArt_Use10.png", thumbnail tags 1..10.
+inline constexpr int kClipArtKinds = 10;
+/// Tag of the first placed accessory; the k-th placed (from 0) has base + k.
+inline constexpr int kAccessoryTagBase = 999999;
+/// Where a new accessory flies to: the middle of the hair (grid).
+inline constexpr GridPoint kAccessoryLanding{400, 553};
+
+/// The box (grid, edges included) inside which a dragged accessory follows the finger.
+struct DragArea {
+    float left, bottom, right, top;
+    [[nodiscard]] constexpr bool contains(float x, float y) const {
+        return x >= left && x <= right && y >= bottom && y <= top;
+    }
+};
+inline constexpr DragArea kAccessoryDragArea{185, 362, 580, 795};
+
+/// The four edit buttons, in the order a touch tests them. They wait at
+/// x kEditButtonMadeX when made, come in to x kEditButtonOnX and leave to
+/// the design's clipButtonsOffX, each on its own row.
+enum class EditButton : std::uint8_t { ScaleIn, ScaleOut, RotateLeft, RotateRight };
+struct EditButtonRow {
+    EditButton button;
+    const char* picture;
+    float y;
+};
+inline constexpr float kEditButtonOnX = 607.f;
+inline constexpr float kEditButtonMadeX = 1677.f;
+inline constexpr EditButtonRow kEditButtons[] = {
+    {EditButton::ScaleIn, "Menu_menus.png", 950},      // shrink
+    {EditButton::ScaleOut, "Menu_plus.png", 820},      // grow
+    {EditButton::RotateLeft, "Menu_left.png", 690},    // turn anticlockwise
+    {EditButton::RotateRight, "Menu_right.png", 560},  // turn clockwise
+};
+
 // --- the twenty hair colours ------------------------------------------------------------
 // One table for both ends of a colour: it tints the grey bottle in the colour
 // panel and, when that bottle is chosen, the hair, so a bottle always shows

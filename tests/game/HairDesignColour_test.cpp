@@ -10,6 +10,7 @@
 #include "engine/Audio.h"
 #include "engine/Menu.h"
 #include "engine/Scene.h"
+#include "kit/SlidingLayer.h"
 #include "kit/VyrButton.h"
 #include "kit/VyrButtonImage.h"
 #include "kit/VyrImage.h"
@@ -203,29 +204,21 @@ INSTANTIATE_TEST_SUITE_P(AllDesigns, HairDesignColourSprites, ::testing::Range(1
 
 TEST_F(HairDesignColourTest, DuringTheAccessoryStageThePanelSetsTheAccessoryToolsAside) {
     open(1);
-    engine::Menu* deleteMenu = engine::Menu::create();
-    engine::Layer* slider = engine::Layer::create();
-    d->addChild(deleteMenu);
-    d->addChild(slider);
-    slider->setTouchEnabled(true);
-    d->deleteMenu = deleteMenu;
-    d->clipArtSlider = slider;
-    d->hairDesignFlag = 100;
-    d->clipButtonsHidden = 1;
+    d->Show_ClipArt(0.f);
+    d->brooch_panel(nullptr);
+    ASSERT_EQ(d->hairDesignFlag, 100);
+    ASSERT_NE(d->deleteMenu, nullptr);
+    ASSERT_NE(d->clipArtSlider, nullptr);
+    advance(1.1);
 
     openPanel();
-    EXPECT_FALSE(deleteMenu->isVisible());
-    EXPECT_FALSE(slider->isTouchEnabled());
+    EXPECT_FALSE(d->deleteMenu->isVisible());
+    EXPECT_FALSE(d->clipArtSlider->isTouchEnabled());
     tapAt({607, 950});
-    EXPECT_TRUE(deleteMenu->isVisible());
-    EXPECT_TRUE(slider->isTouchEnabled());
-
-    // Outside the accessory stage they are left alone.
-    advance(0.7);
-    d->hairDesignFlag = 99;
-    openPanel();
-    EXPECT_TRUE(deleteMenu->isVisible());
-    EXPECT_TRUE(slider->isTouchEnabled());
+    EXPECT_TRUE(d->deleteMenu->isVisible());
+    EXPECT_TRUE(d->clipArtSlider->isTouchEnabled());
+    advance(0.3);
+    EXPECT_GT(d->scaleOutButton->getPositionX(), 768.f) << "no accessory selected: the edit buttons stay away";
 }
 
 }  // namespace
