@@ -6,17 +6,10 @@ class PlainBounce : public engine::EaseBounce {
 public:
     static PlainBounce* create(engine::ActionInterval* action) {
         auto* ease = new PlainBounce();
-        if (!ease->initWithAction(action)) {
-            delete ease;
-            return nullptr;
-        }
-        ease->autorelease();
-        return ease;
+        return engine::autoreleasedIfInit(ease, ease->initWithAction(action));
     }
     [[nodiscard]] float ease(float t) const override { return t; }
-    [[nodiscard]] PlainBounce* clone() const override {
-        return create(static_cast<engine::ActionInterval*>(m_inner->clone()));
-    }
+    [[nodiscard]] PlainBounce* clone() const override { return create(m_inner->clone()); }
 };
 
 }  // namespace

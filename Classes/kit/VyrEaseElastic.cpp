@@ -6,17 +6,10 @@ class PlainElastic : public engine::EaseElastic {
 public:
     static PlainElastic* create(engine::ActionInterval* action, float period) {
         auto* ease = new PlainElastic();
-        if (!ease->initWithAction(action, period)) {
-            delete ease;
-            return nullptr;
-        }
-        ease->autorelease();
-        return ease;
+        return engine::autoreleasedIfInit(ease, ease->initWithAction(action, period));
     }
     [[nodiscard]] float ease(float t) const override { return t; }
-    [[nodiscard]] PlainElastic* clone() const override {
-        return create(static_cast<engine::ActionInterval*>(m_inner->clone()), m_period);
-    }
+    [[nodiscard]] PlainElastic* clone() const override { return create(m_inner->clone(), m_period); }
 };
 
 }  // namespace

@@ -67,12 +67,6 @@ double stepTime(double elapsed, float duration, double total) {
     return std::max(0.0, elapsed);
 }
 
-template <class T>
-T* autoreleased(T* object) {
-    object->autorelease();
-    return object;
-}
-
 }  // namespace
 
 // --- moves ------------------------------------------------------------------------
@@ -375,11 +369,7 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     auto* s = new Sequence();
-    if (!s->initWithActions(withoutNulls(actions, "sequence"))) {
-        delete s;
-        return nullptr;
-    }
-    return autoreleased(s);
+    return autoreleasedIfInit(s, s->initWithActions(withoutNulls(actions, "sequence")));
 }
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second) {
@@ -517,11 +507,7 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     auto* s = new Spawn();
-    if (!s->initWithActions(withoutNulls(actions, "spawn"))) {
-        delete s;
-        return nullptr;
-    }
-    return autoreleased(s);
+    return autoreleasedIfInit(s, s->initWithActions(withoutNulls(actions, "spawn")));
 }
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second) {

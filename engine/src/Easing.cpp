@@ -63,6 +63,8 @@ bool ActionEase::initWithAction(ActionInterval* action) {
     return true;
 }
 
+ActionInterval* ActionEase::reversedInner() const { return dynamic_cast<ActionInterval*>(m_inner->reverse()); }
+
 void ActionEase::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     if (target) m_inner->startWithTarget(target);
@@ -82,53 +84,41 @@ void ActionEase::update(float t) {
 
 // --- power curves ------------------------------------------------------------------------
 
+bool EaseRate::initWithAction(ActionInterval* action, float rate) {
+    if (!ActionEase::initWithAction(action)) return false;
+    m_rate = validRate(rate);
+    return true;
+}
+
 EaseIn* EaseIn::create(ActionInterval* action, float rate) {
     auto* e = new EaseIn();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->m_rate = validRate(rate);
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action, rate));
 }
 
 float EaseIn::ease(float t) const { return signedPow(t, m_rate); }
 EaseIn* EaseIn::clone() const { return create(m_inner->clone(), m_rate); }
 
 EaseIn* EaseIn::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? create(inner, 1.f / m_rate) : nullptr;
 }
 
 EaseOut* EaseOut::create(ActionInterval* action, float rate) {
     auto* e = new EaseOut();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->m_rate = validRate(rate);
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action, rate));
 }
 
 float EaseOut::ease(float t) const { return signedPow(t, 1.f / m_rate); }
 EaseOut* EaseOut::clone() const { return create(m_inner->clone(), m_rate); }
 
 EaseOut* EaseOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? create(inner, 1.f / m_rate) : nullptr;
 }
 
 EaseInOut* EaseInOut::create(ActionInterval* action, float rate) {
     auto* e = new EaseInOut();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->m_rate = validRate(rate);
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action, rate));
 }
 
 float EaseInOut::ease(float t) const {
@@ -140,7 +130,7 @@ float EaseInOut::ease(float t) const {
 EaseInOut* EaseInOut::clone() const { return create(m_inner->clone(), m_rate); }
 
 EaseInOut* EaseInOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? create(inner, m_rate) : nullptr;
 }
 
@@ -148,48 +138,33 @@ EaseInOut* EaseInOut::reverse() const {
 
 EaseBackIn* EaseBackIn::create(ActionInterval* action) {
     auto* e = new EaseBackIn();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action));
 }
 
 float EaseBackIn::ease(float t) const { return backIn(t, kBackOvershoot); }
 EaseBackIn* EaseBackIn::clone() const { return create(m_inner->clone()); }
 
 ActionEase* EaseBackIn::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? EaseBackOut::create(inner) : nullptr;
 }
 
 EaseBackOut* EaseBackOut::create(ActionInterval* action) {
     auto* e = new EaseBackOut();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action));
 }
 
 float EaseBackOut::ease(float t) const { return backOut(t, kBackOvershoot); }
 EaseBackOut* EaseBackOut::clone() const { return create(m_inner->clone()); }
 
 ActionEase* EaseBackOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? EaseBackIn::create(inner) : nullptr;
 }
 
 EaseBackInOut* EaseBackInOut::create(ActionInterval* action) {
     auto* e = new EaseBackInOut();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action));
 }
 
 float EaseBackInOut::ease(float t) const {
@@ -202,7 +177,7 @@ float EaseBackInOut::ease(float t) const {
 EaseBackInOut* EaseBackInOut::clone() const { return create(m_inner->clone()); }
 
 EaseBackInOut* EaseBackInOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? create(inner) : nullptr;
 }
 
@@ -221,48 +196,33 @@ bool EaseElastic::initWithAction(ActionInterval* action, float period) {
 
 EaseElasticIn* EaseElasticIn::create(ActionInterval* action, float period) {
     auto* e = new EaseElasticIn();
-    if (!e->initWithAction(action, period)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action, period));
 }
 
 float EaseElasticIn::ease(float t) const { return elasticIn(t, m_period); }
 EaseElasticIn* EaseElasticIn::clone() const { return create(m_inner->clone(), m_period); }
 
 EaseElastic* EaseElasticIn::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? EaseElasticOut::create(inner, m_period) : nullptr;
 }
 
 EaseElasticOut* EaseElasticOut::create(ActionInterval* action, float period) {
     auto* e = new EaseElasticOut();
-    if (!e->initWithAction(action, period)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action, period));
 }
 
 float EaseElasticOut::ease(float t) const { return elasticOut(t, m_period); }
 EaseElasticOut* EaseElasticOut::clone() const { return create(m_inner->clone(), m_period); }
 
 EaseElastic* EaseElasticOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? EaseElasticIn::create(inner, m_period) : nullptr;
 }
 
 EaseElasticInOut* EaseElasticInOut::create(ActionInterval* action, float period) {
     auto* e = new EaseElasticInOut();
-    if (!e->initWithAction(action, period)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action, period));
 }
 
 float EaseElasticInOut::ease(float t) const {
@@ -275,7 +235,7 @@ float EaseElasticInOut::ease(float t) const {
 EaseElasticInOut* EaseElasticInOut::clone() const { return create(m_inner->clone(), m_period); }
 
 EaseElasticInOut* EaseElasticInOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? create(inner, m_period) : nullptr;
 }
 
@@ -297,48 +257,33 @@ float EaseBounce::bounce(float t) {
 
 EaseBounceIn* EaseBounceIn::create(ActionInterval* action) {
     auto* e = new EaseBounceIn();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action));
 }
 
 float EaseBounceIn::ease(float t) const { return 1.f - bounce(1.f - t); }
 EaseBounceIn* EaseBounceIn::clone() const { return create(m_inner->clone()); }
 
 EaseBounce* EaseBounceIn::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? EaseBounceOut::create(inner) : nullptr;
 }
 
 EaseBounceOut* EaseBounceOut::create(ActionInterval* action) {
     auto* e = new EaseBounceOut();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action));
 }
 
 float EaseBounceOut::ease(float t) const { return bounce(t); }
 EaseBounceOut* EaseBounceOut::clone() const { return create(m_inner->clone()); }
 
 EaseBounce* EaseBounceOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? EaseBounceIn::create(inner) : nullptr;
 }
 
 EaseBounceInOut* EaseBounceInOut::create(ActionInterval* action) {
     auto* e = new EaseBounceInOut();
-    if (!e->initWithAction(action)) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return autoreleasedIfInit(e, e->initWithAction(action));
 }
 
 float EaseBounceInOut::ease(float t) const {
@@ -350,7 +295,7 @@ float EaseBounceInOut::ease(float t) const {
 EaseBounceInOut* EaseBounceInOut::clone() const { return create(m_inner->clone()); }
 
 EaseBounceInOut* EaseBounceInOut::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(m_inner->reverse());
+    auto* inner = reversedInner();
     return inner ? create(inner) : nullptr;
 }
 

@@ -29,6 +29,9 @@ protected:
     ActionEase() = default;
     /// False (with a log line) when `action` is null.
     bool initWithAction(ActionInterval* action);
+    /// The inner action's reverse (autoreleased) when that is an interval
+    /// action, else nullptr: what every easing's reverse() wraps.
+    [[nodiscard]] ActionInterval* reversedInner() const;
 
     RefPtr<ActionInterval> m_inner;
 };
@@ -36,8 +39,20 @@ protected:
 // --- power curves -------------------------------------------------------------
 // Rates at or below 0 make no curve; they are logged and run as 1 (linear).
 
+/// Base of the power curves: holds the rate.
+class EaseRate : public ActionEase {
+public:
+    [[nodiscard]] float getRate() const { return m_rate; }
+
+protected:
+    EaseRate() = default;
+    /// False (with a log line) when `action` is null; the rate is checked only then.
+    bool initWithAction(ActionInterval* action, float rate);
+    float m_rate = 1.f;
+};
+
 /// Slow start: t^rate.
-class EaseIn : public ActionEase {
+class EaseIn : public EaseRate {
 public:
     /// `rate` usually 2..3.
     static EaseIn* create(ActionInterval* action, float rate);
@@ -45,42 +60,36 @@ public:
     [[nodiscard]] EaseIn* clone() const override;
     /// EaseIn of the reversed action with rate 1 / rate.
     [[nodiscard]] EaseIn* reverse() const override;
-    [[nodiscard]] float getRate() const { return m_rate; }
 
 protected:
     EaseIn() = default;
-    float m_rate = 1.f;
 };
 
 /// Slow end: t^(1 / rate).
-class EaseOut : public ActionEase {
+class EaseOut : public EaseRate {
 public:
     static EaseOut* create(ActionInterval* action, float rate);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseOut* clone() const override;
     /// EaseOut of the reversed action with rate 1 / rate.
     [[nodiscard]] EaseOut* reverse() const override;
-    [[nodiscard]] float getRate() const { return m_rate; }
 
 protected:
     EaseOut() = default;
-    float m_rate = 1.f;
 };
 
 /// Slow start and end: the in curve over the first half, mirrored over the
 /// second.
-class EaseInOut : public ActionEase {
+class EaseInOut : public EaseRate {
 public:
     static EaseInOut* create(ActionInterval* action, float rate);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseInOut* clone() const override;
     /// EaseInOut of the reversed action, same rate.
     [[nodiscard]] EaseInOut* reverse() const override;
-    [[nodiscard]] float getRate() const { return m_rate; }
 
 protected:
     EaseInOut() = default;
-    float m_rate = 1.f;
 };
 
 // --- back: pulls back before going (in) or overshoots before settling (out) ---

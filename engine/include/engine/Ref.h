@@ -41,6 +41,30 @@ public:
     [[nodiscard]] static std::size_t pending();
 };
 
+// --- the tail of every create() ---------------------------------------------------
+// A create() makes its object with `new` (one reference, the caller's) and
+// hands that reference to the pool, so the object lives to the end of the
+// frame unless someone retains it.
+
+/// Queues `object` for release at the end of the frame and returns it.
+template <class T>
+T* autoreleased(T* object) {
+    object->autorelease();
+    return object;
+}
+
+/// For a create() whose set-up can fail: `object` autoreleased when
+/// `initialised`; otherwise it is deleted at once (never pooled, nothing
+/// leaks) and the result is nullptr.
+template <class T>
+T* autoreleasedIfInit(T* object, bool initialised) {
+    if (!initialised) {
+        delete object;
+        return nullptr;
+    }
+    return autoreleased(object);
+}
+
 /// Owning smart pointer over Ref: retains on copy/assign, releases on reset.
 template <class T>
 class RefPtr {
