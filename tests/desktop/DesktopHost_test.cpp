@@ -14,6 +14,7 @@
 #include "engine/HostBridge.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
+#include "engine/Ref.h"
 #include "engine/SoftwareRenderer.h"
 #include "platform/GoogleAnalytics.h"
 #include "platform/demoClass.h"
@@ -37,6 +38,8 @@ protected:
     void TearDown() override {
         engine::HostBridge::reset();
         host.reset();
+        // No frames run here, so nothing else lets go of the card pictures.
+        engine::AutoreleasePool::drain();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

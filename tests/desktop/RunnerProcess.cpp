@@ -42,8 +42,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The extra variables replace inherited ones of the same name.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> envStrings;
-    for (char** e = environ; e && *e; ++e) envStrings.emplace_back(*e);
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& x : extraEnv) replaced = replaced || nameOf(x) == nameOf(entry);
+        if (!replaced) envStrings.push_back(entry);
+    }
     for (const auto& e : extraEnv) envStrings.push_back(e);
     std::vector<char*> env;
     for (auto& e : envStrings) env.push_back(e.data());

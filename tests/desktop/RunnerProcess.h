@@ -15,7 +15,8 @@ struct ProcessResult {
 };
 
 /// Runs `argv` (argv[0] a path) with `extraEnv` ("NAME=value") added to the
-/// environment, waits for it, and returns what it printed.
+/// environment (replacing inherited variables of those names), waits for it,
+/// and returns what it printed.
 [[nodiscard]] ProcessResult runProcess(const std::vector<std::string>& argv,
                                        const std::vector<std::string>& extraEnv = {});
 

@@ -172,7 +172,10 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
                                            "--shots",
                                            (dir / "wshots").string()};
     windowArgs.insert(windowArgs.end(), common.begin(), common.end());
-    const auto window = runProcess(windowArgs, {"SDL_AUDIODRIVER=dummy"});
+    // SDL loads and unloads the X11 libraries itself; what they keep cannot be
+    // traced back to a library once it is unloaded, so leak checks stay off
+    // for the window process (they run for every headless one).
+    const auto window = runProcess(windowArgs, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_EQ(window.status, 0) << window.err;
 
     std::vector<std::string> headlessArgs = {TAVOLIN_RUNNER,           "--headless", "--data-dir",

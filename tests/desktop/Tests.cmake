@@ -3,7 +3,7 @@
 
 file(GLOB DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/desktop/*_test.cpp)
 add_executable(desktop_tests ${DESKTOP_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/desktop/RunnerProcess.cpp
-               ${CMAKE_SOURCE_DIR}/tests/desktop/Expectations.cpp)
+               ${CMAKE_SOURCE_DIR}/tests/desktop/Expectations.cpp ${CMAKE_SOURCE_DIR}/desktop/SanitizerSuppressions.cpp)
 target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/desktop)
 target_link_libraries(desktop_tests PRIVATE tavolin_desktop GTest::gtest GTest::gtest_main tavolin_warnings)
 find_program(TAVOLIN_XVFB_RUN xvfb-run)
@@ -12,9 +12,7 @@ target_compile_definitions(desktop_tests PRIVATE
   TAVOLIN_RUNNER="$<TARGET_FILE:tavolin>"
   TAVOLIN_XVFB_RUN="${TAVOLIN_XVFB_RUN}")
 add_dependencies(desktop_tests tavolin)
-# Under the sanitizers, leak reports from the X and SDL libraries are not ours.
-gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES LABELS desktop TIMEOUT 600 ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/desktop/lsan.supp")
+gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS desktop TIMEOUT 600)
 
 # --- scenarios: tests/scenarios/NAME.script + NAME.expect ------------------------------
 add_executable(scenario_check ${CMAKE_SOURCE_DIR}/tests/desktop/ScenarioCheck.cpp
