@@ -68,11 +68,13 @@ TEST_F(VyrTransitionEdges, AKindOutsideTheTableDoesNothingAtAll) {
     logs.clear();
     for (int kind : {-1, 34, 35, 99, -2147483647 - 1, 2147483647}) {
         engine::Scene* next = engine::Scene::create();
+        next->retain();  // nothing else keeps it: it never runs
         VyrNavigation::presentView(next, kind, 0.5f);
         EXPECT_EQ(VyrTransitionScene(next, kind, 0.5f), nullptr) << kind;
         frames(40);
         EXPECT_EQ(director().getRunningScene(), old) << kind;
         EXPECT_FLOAT_EQ(next->getScaleY(), 1.f) << "no view-factor step either";
+        next->release();
     }
     EXPECT_EQ(switches, 0);
     EXPECT_TRUE(logs.empty());
