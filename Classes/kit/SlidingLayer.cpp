@@ -29,12 +29,7 @@ constexpr int kVerticalDragStep = 2;
 SlidingLayer* SlidingLayer::create(SlideDirection direction, engine::Size contentSize, engine::Rect viewRect,
                                    engine::Color4B color) {
     auto* layer = new SlidingLayer();
-    if (!layer->initSlidingLayer(direction, contentSize, viewRect, color)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::autoreleasedIfInit(layer, layer->initSlidingLayer(direction, contentSize, viewRect, color));
 }
 
 bool SlidingLayer::initSlidingLayer(SlideDirection newDirection, engine::Size contentSize, engine::Rect newViewRect,

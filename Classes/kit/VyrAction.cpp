@@ -4,11 +4,7 @@ namespace {
 
 class EmptyAction : public engine::ActionInstant {
 public:
-    static EmptyAction* make() {
-        auto* action = new EmptyAction();
-        action->autorelease();
-        return action;
-    }
+    static EmptyAction* make() { return engine::autoreleased(new EmptyAction()); }
     [[nodiscard]] EmptyAction* clone() const override { return make(); }
     [[nodiscard]] EmptyAction* reverse() const override { return make(); }
 };

@@ -2,11 +2,7 @@
 
 #include "engine/Log.h"
 
-VyrArray* VyrArray::create() {
-    auto* array = new VyrArray();
-    array->autorelease();
-    return array;
-}
+VyrArray* VyrArray::create() { return engine::autoreleased(new VyrArray()); }
 
 VyrArray* VyrArray::fromList(engine::Ref* first, const std::vector<engine::Ref*>& rest) {
     if (!first) return nullptr;

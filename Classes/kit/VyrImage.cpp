@@ -8,11 +8,7 @@
 
 namespace {
 
-VyrImage* newImage() {
-    auto* image = new VyrImage();
-    image->autorelease();
-    return image;
-}
+VyrImage* newImage() { return engine::autoreleased(new VyrImage()); }
 
 }  // namespace
 

@@ -4,12 +4,9 @@
 
 VyrLayer* VyrLayer::make(engine::Node* parent, bool filled, engine::Color4B color, float w, float h) {
     auto* layer = new VyrLayer();
-    if (!layer->initWithColor(color, w, h)) {
-        delete layer;
-        return nullptr;
-    }
     layer->m_filled = filled;
-    layer->autorelease();
+    layer = engine::autoreleasedIfInit(layer, layer->initWithColor(color, w, h));
+    if (!layer) return nullptr;
     if (parent) parent->addChild(layer);
     return layer;
 }

@@ -8,18 +8,14 @@
 #include "engine/Array.h"
 #include "engine/Log.h"
 #include "engine/MenuItem.h"
+#include "engine/Ref.h"
 
 namespace vyr_detail {
 
 template <class M>
 [[nodiscard]] M* makeMenu(const std::vector<engine::MenuItem*>& items) {
     auto* menu = new M();
-    if (!menu->initWithItems(items)) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return engine::autoreleasedIfInit(menu, menu->initWithItems(items));
 }
 
 /// The menu items of an array, in order; other objects are logged and skipped.

@@ -2,11 +2,7 @@
 
 #include "kit/VyrUnits.h"
 
-VyrProgressTimerMulti* VyrProgressTimerMulti::create() {
-    auto* timer = new VyrProgressTimerMulti();
-    timer->autorelease();
-    return timer;
-}
+VyrProgressTimerMulti* VyrProgressTimerMulti::create() { return engine::autoreleased(new VyrProgressTimerMulti()); }
 
 void VyrProgressTimerMulti::addState(float from, float to, const std::string& file) { addState(from, to, file, 255.f); }
 

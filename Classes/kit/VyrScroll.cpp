@@ -26,12 +26,7 @@ constexpr int kMenuMoveTag = 0x5C0011;
 
 VyrScroll* VyrScroll::create(engine::Array* items, int padding, engine::Vec2 position, SlideDirection1 direction) {
     auto* layer = new VyrScroll();
-    if (!layer->init(items, padding, position, direction)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::autoreleasedIfInit(layer, layer->init(items, padding, position, direction));
 }
 
 VyrScroll::VyrScroll() = default;

@@ -7,11 +7,7 @@
 
 namespace engine {
 
-Array* Array::create() {
-    auto* array = new Array();
-    array->autorelease();
-    return array;
-}
+Array* Array::create() { return autoreleased(new Array()); }
 
 Array::~Array() { removeAllObjects(); }
 

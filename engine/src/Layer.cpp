@@ -8,12 +8,7 @@ namespace engine {
 
 Layer* Layer::create() {
     auto* layer = new Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return autoreleasedIfInit(layer, layer->init());
 }
 
 Layer::Layer() {
@@ -81,12 +76,7 @@ LayerColor* LayerColor::create(Color4B color) {
 
 LayerColor* LayerColor::create(Color4B color, float width, float height) {
     auto* layer = new LayerColor();
-    if (!layer->initWithColor(color, width, height)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return autoreleasedIfInit(layer, layer->initWithColor(color, width, height));
 }
 
 bool LayerColor::initWithColor(Color4B color, float width, float height) {

@@ -26,12 +26,7 @@ Menu* Menu::create(std::initializer_list<MenuItem*> items) { return createWithIt
 
 Menu* Menu::createWithItems(const std::vector<MenuItem*>& items) {
     auto* menu = new Menu();
-    if (!menu->initWithItems(items)) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return autoreleasedIfInit(menu, menu->initWithItems(items));
 }
 
 Menu* Menu::createWithArray(const Array* items) {

@@ -25,11 +25,7 @@ Node* spriteOrNull(const std::string& file) {
 
 // --- MenuItem -----------------------------------------------------------------
 
-MenuItem* MenuItem::create() {
-    auto* item = new MenuItem();
-    item->autorelease();
-    return item;
-}
+MenuItem* MenuItem::create() { return autoreleased(new MenuItem()); }
 
 MenuItem* MenuItem::create(Ref* target, MenuFn fn) {
     MenuItem* item = create();

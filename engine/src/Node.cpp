@@ -18,11 +18,7 @@ namespace {
 unsigned long g_arrival = 0;  // ties between equal z orders go by arrival
 }
 
-Node* Node::create() {
-    auto* n = new Node();
-    n->autorelease();
-    return n;
-}
+Node* Node::create() { return autoreleased(new Node()); }
 
 Node::Node() = default;
 

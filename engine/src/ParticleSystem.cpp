@@ -246,12 +246,7 @@ ParticleSystem* ParticleSystem::createWithDictionary(const PlistValue& dict, con
 
 ParticleSystem* ParticleSystem::createWithDefinition(const ParticleDefinition& definition) {
     auto* s = new ParticleSystem();
-    if (!s->initWithDefinition(definition)) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return autoreleasedIfInit(s, s->initWithDefinition(definition));
 }
 
 ParticleSystem::ParticleSystem() = default;

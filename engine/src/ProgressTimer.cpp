@@ -56,12 +56,7 @@ ProgressTimer* asProgressTimer(Node* target) {
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
     auto* p = new ProgressTimer();
-    if (!p->initWithSprite(sprite)) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return autoreleasedIfInit(p, p->initWithSprite(sprite));
 }
 
 ProgressTimer::ProgressTimer() = default;

@@ -24,12 +24,7 @@ std::uint8_t unitToByte(float v) {
 
 RenderTexture* RenderTexture::create(int widthPoints, int heightPoints, PixelFormat format) {
     auto* rt = new RenderTexture();
-    if (!rt->init(widthPoints, heightPoints, format)) {
-        delete rt;
-        return nullptr;
-    }
-    rt->autorelease();
-    return rt;
+    return autoreleasedIfInit(rt, rt->init(widthPoints, heightPoints, format));
 }
 
 bool RenderTexture::init(int width, int height, PixelFormat format) {

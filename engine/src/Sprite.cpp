@@ -14,24 +14,11 @@ namespace {
 Rect wholeTexture(const Texture2D* t) {
     return t ? Rect(0, 0, float(t->pixelsWide()), float(t->pixelsHigh())) : Rect();
 }
-
-template <class F>
-Sprite* makeSprite(F&& init) {
-    auto* s = new Sprite();
-    if (!init(*s)) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
 }  // namespace
 
 // --- public functions ---------------------------------------------------------------
 
-Sprite* Sprite::create() {
-    return makeSprite([](Sprite&) { return true; });
-}
+Sprite* Sprite::create() { return autoreleased(new Sprite()); }
 
 Sprite* Sprite::create(const std::string& file) {
     Texture2D* t = TextureCache::instance().addImage(file);  // logs a missing picture once
@@ -42,15 +29,15 @@ Sprite* Sprite::createWithTexture(Texture2D* texture) { return createWithTexture
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rectPx) {
     if (!texture) return nullptr;
-    return makeSprite([&](Sprite& s) { return s.initWithTexture(texture, rectPx); });
+    auto* s = new Sprite();
+    return autoreleasedIfInit(s, s->initWithTexture(texture, rectPx));
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     if (!frame || !frame->getTexture()) return nullptr;
-    return makeSprite([&](Sprite& s) {
-        s.setDisplayFrame(frame);
-        return true;
-    });
+    auto* s = autoreleased(new Sprite());
+    s->setDisplayFrame(frame);
+    return s;
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {

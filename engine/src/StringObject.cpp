@@ -7,11 +7,7 @@
 
 namespace engine {
 
-StringObject* StringObject::create(const std::string& text) {
-    auto* object = new StringObject(text);
-    object->autorelease();
-    return object;
-}
+StringObject* StringObject::create(const std::string& text) { return autoreleased(new StringObject(text)); }
 
 StringObject* StringObject::createWithFormat(const char* format, ...) {
     std::string text;

@@ -43,13 +43,8 @@ Texture2D* Texture2D::createWithFile(const std::string& nameOrPath) {
 Texture2D* Texture2D::createWithImage(const Image& image, const std::string& fileName) {
     if (image.empty()) return nullptr;
     auto* t = new Texture2D();
-    if (!t->initWithPixels(image.pixels(), image.width(), image.height())) {
-        delete t;
-        return nullptr;
-    }
     t->m_fileName = fileName;
-    t->autorelease();
-    return t;
+    return autoreleasedIfInit(t, t->initWithPixels(image.pixels(), image.width(), image.height()));
 }
 
 Texture2D* Texture2D::createWithPixels(std::span<const std::uint32_t> pixels, int width, int height) {
@@ -59,12 +54,8 @@ Texture2D* Texture2D::createWithPixels(std::span<const std::uint32_t> pixels, in
         return nullptr;
     }
     auto* t = new Texture2D();
-    if (!t->initWithPixels(std::vector<std::uint32_t>(pixels.begin(), pixels.end()), width, height)) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return autoreleasedIfInit(
+        t, t->initWithPixels(std::vector<std::uint32_t>(pixels.begin(), pixels.end()), width, height));
 }
 
 Texture2D* Texture2D::createEmpty(int width, int height, PixelFormat format) {
@@ -73,15 +64,11 @@ Texture2D* Texture2D::createEmpty(int width, int height, PixelFormat format) {
         return nullptr;
     }
     auto* t = new Texture2D();
-    const std::uint32_t fill = (format == PixelFormat::RGB888 || format == PixelFormat::RGB565) ? 0xff000000u : 0u;
-    if (!t->initWithPixels(std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, fill), width,
-                           height)) {
-        delete t;
-        return nullptr;
-    }
     t->m_format = format;
-    t->autorelease();
-    return t;
+    const std::uint32_t fill = (format == PixelFormat::RGB888 || format == PixelFormat::RGB565) ? 0xff000000u : 0u;
+    return autoreleasedIfInit(
+        t,
+        t->initWithPixels(std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, fill), width, height));
 }
 
 Texture2D::~Texture2D() {
