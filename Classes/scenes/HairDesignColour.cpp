@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Menu.h"
 #include "engine/Random.h"
+#include "kit/MenuPanel.h"
 #include "kit/SlidingLayer.h"
 #include "kit/VyrButton.h"
 #include "kit/VyrButtonImage.h"
@@ -182,6 +183,14 @@ void HairDesignBase::Color_Close(engine::Ref* /*sender*/) {
         if (deleteMenu) deleteMenu->setVisible(true);
         if (!clipButtonsHidden) Clipart_Button_Show();
         if (clipArtSlider) clipArtSlider->setTouchEnabled(true);
+        // The list has just registered anew, behind its own menu. The menu
+        // must hear a thumbnail tap first again, while the list still holds
+        // where the tap came down and whether it was dragged since the last
+        // frame; a menu in the middle of a touch keeps it and stays behind.
+        if (clipArtMenu && clipArtMenu->getState() == engine::MenuState::Waiting) {
+            clipArtMenu->setTouchEnabled(false);
+            clipArtMenu->setTouchEnabled(true);
+        }
     }
     if (colorDimmer) colorDimmer->setVisible(false);
 

@@ -235,6 +235,37 @@ INSTANTIATE_TEST_SUITE_P(AllDesigns, HairDesignAccessoryRules,
                                            DesignRule{3, false, 1677}, DesignRule{4, false, 1677},
                                            DesignRule{5, false, 1677}, DesignRule{6, false, 1677}));
 
+// The list must still see a thumbnail tap before its menu fires it, also
+// after the colour panel has switched the list off and on: the new accessory
+// starts where the finger came down, and designs 2 to 6 still refuse a tap
+// right after a drag step.
+TEST_F(HairDesignAccessoriesTest, AfterAColourRoundTheListStillReportsTheTapFirst) {
+    listOpen(2);
+    for (bool colourRound : {false, true}) {
+        SCOPED_TRACE(colourRound ? "after a colour round" : "before");
+        if (colourRound) {
+            tapAt(kColourBottle);
+            advance(0.6);
+            tapAt(kColourClose);
+            advance(1.2);
+        }
+        const int before = d->clipArtCount;
+        const Vec2 at = thumbnail(6);
+        down(at);
+        move(at + Vec2(0, 8));
+        touch(TouchPhase::Ended, at.x, at.y + 8);
+        ASSERT_EQ(d->clipArtCount, before + 1);
+        EXPECT_EQ(accessory(before)->getPosition(), at) << "it starts where the finger came down";
+        advance(1.0);
+
+        down(at);
+        touch(TouchPhase::Moved, at.x, at.y + 3);
+        touch(TouchPhase::Ended, at.x, at.y + 3);
+        EXPECT_EQ(d->clipArtCount, before + 1) << "a tap right after a drag step";
+        advance(1.0);
+    }
+}
+
 // --- picking up and dragging ---------------------------------------------------------------------
 
 TEST_F(HairDesignAccessoriesTest, OfTwoOverlappingAccessoriesTheLaterIsSelectedAndDragged) {
