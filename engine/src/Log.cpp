@@ -33,19 +33,26 @@ void logLine(const std::string& line) {
     }
 }
 
-void log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
+std::string formatText(const char* format, std::va_list args) {
     std::string text;
+    if (!format) return text;
+    // Measure on a copy: the first pass consumes its argument list.
+    std::va_list measure;
+    va_copy(measure, args);
+    const int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
     if (n > 0) {
         std::vector<char> buf(static_cast<std::size_t>(n) + 1);
         std::vsnprintf(buf.data(), buf.size(), format, args);
         text.assign(buf.data(), static_cast<std::size_t>(n));
     }
+    return text;
+}
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatText(format, args);
     va_end(args);
     logLine(text);
 }

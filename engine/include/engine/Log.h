@@ -2,6 +2,7 @@
 // The engine log. Every line goes to the installed sink (the runner's trace,
 // a test's capture) and, when none is installed, to standard error.
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,9 @@ LogSink setLogSink(LogSink sink);
 
 /// printf-style log line (no trailing newline needed).
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// The printf-style text of `format` and `args` (what log() writes); empty
+/// for a null format or one that cannot be formatted. `args` is used up.
+[[nodiscard]] std::string formatText(const char* format, std::va_list args);
 /// Plain text line.
 void logLine(const std::string& line);
 /// The assertion form: the message line, then "Assert failed: ..." and the
