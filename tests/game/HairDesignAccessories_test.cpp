@@ -3,12 +3,14 @@
 // held edit buttons, deleting, and the per-design rules.
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameFixture.h"
 #include "app/Globals.h"
 #include "engine/Audio.h"
+#include "engine/FileSystem.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
@@ -474,6 +476,27 @@ TEST_F(HairDesignAccessoriesTest, DeleteClearsEveryAccessoryAndTheNextTakesTheNe
     EXPECT_EQ(d->clipArtCount, 4);
     EXPECT_TRUE(d->deleteItem->isVisible());
     for (engine::Sprite* a : kept) EXPECT_EQ(a->getPosition(), Vec2(1000000, 1000000));
+}
+
+TEST_F(HairDesignAccessoriesTest, WithoutAnyPicturesTheAccessoriesStillWork) {
+    const auto empty = dataDir / "no-assets";
+    std::filesystem::create_directories(empty);
+    engine::FileSystem::setAssetRoot(empty.string());
+    finished(5);
+    d->brooch_panel(nullptr);  // an empty button has no size to tap
+    ASSERT_EQ(d->hairDesignFlag, 100);
+    advance(1.1);
+    d->brooch_selection(d->clipArtItems[9]);
+    advance(0.5);
+    ASSERT_EQ(d->clipArtCount, 1);
+    EXPECT_EQ(accessory(0)->getPosition(), kLanding);
+    down(kLanding);  // an empty picture still has its centre
+    EXPECT_EQ(d->selectedClipArtTag, kAccessoryTagBase);
+    move({300, 500});
+    up({300, 500});
+    EXPECT_EQ(accessory(0)->getPosition(), Vec2(300, 500));
+    d->ClipArt_Delete(nullptr);
+    EXPECT_EQ(accessory(0)->getPosition(), Vec2(1000000, 1000000));
 }
 
 }  // namespace
