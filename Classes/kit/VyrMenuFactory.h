@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/Array.h"
-#include "engine/Log.h"
 #include "engine/MenuItem.h"
 #include "engine/Ref.h"
 
@@ -20,16 +19,8 @@ template <class M>
 
 /// The menu items of an array, in order; other objects are logged and skipped.
 [[nodiscard]] inline std::vector<engine::MenuItem*> menuItemsOf(const engine::Array* array) {
-    std::vector<engine::MenuItem*> items;
-    if (!array) return items;
-    for (engine::Ref* object : *array) {
-        if (auto* item = dynamic_cast<engine::MenuItem*>(object)) {
-            items.push_back(item);
-        } else {
-            engine::log("[Vyr] menu from an array: an object that is not a menu item was skipped");
-        }
-    }
-    return items;
+    return engine::objectsOfType<engine::MenuItem>(
+        array, "[Vyr] menu from an array: an object that is not a menu item was skipped");
 }
 
 /// `first` then the items of `rest` up to the first null.

@@ -40,17 +40,9 @@ bool VyrScroll::init(engine::Array* items, int padding, engine::Vec2 position, S
     m_scrollingOff = false;
     m_direction = direction;
 
-    std::vector<engine::MenuItem*> accepted;
-    if (!items) {
-        engine::log("VyrScroll: no item array; the layer stays empty");
-    } else {
-        for (engine::Ref* object : *items) {
-            if (auto* item = dynamic_cast<engine::MenuItem*>(object))
-                accepted.push_back(item);
-            else
-                engine::log("VyrScroll: an object that is not a menu item was skipped");
-        }
-    }
+    if (!items) engine::log("VyrScroll: no item array; the layer stays empty");
+    const std::vector<engine::MenuItem*> accepted =
+        engine::objectsOfType<engine::MenuItem>(items, "VyrScroll: an object that is not a menu item was skipped");
     if (accepted.size() > static_cast<std::size_t>(kMaxItems)) {
         engine::log("VyrScroll: %zu items, more than the %d a layer holds; not created", accepted.size(), kMaxItems);
         return false;

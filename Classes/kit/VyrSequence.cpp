@@ -1,23 +1,12 @@
 #include "kit/VyrSequence.h"
 
-#include "engine/Log.h"
-
 engine::Sequence* VyrSequence::applyWithTwoActions(engine::FiniteTimeAction* a, engine::FiniteTimeAction* b) {
     return engine::Sequence::createWithTwoActions(a, b);
 }
 
 engine::Sequence* VyrSequence::applyWithArray(engine::Array* array) {
-    std::vector<engine::FiniteTimeAction*> actions;
-    if (array) {
-        for (engine::Ref* object : *array) {
-            if (auto* action = dynamic_cast<engine::FiniteTimeAction*>(object)) {
-                actions.push_back(action);
-            } else {
-                engine::log("VyrSequence: an object that is not an action was skipped");
-            }
-        }
-    }
-    return engine::Sequence::create(actions);
+    return engine::Sequence::create(engine::objectsOfType<engine::FiniteTimeAction>(
+        array, "VyrSequence: an object that is not an action was skipped"));
 }
 
 engine::Sequence* VyrSequence::applyWithVariableList(engine::FiniteTimeAction* first,

@@ -1,23 +1,12 @@
 #include "kit/VyrSpawn.h"
 
-#include "engine/Log.h"
-
 engine::Spawn* VyrSpawn::applyWithTwoActions(engine::FiniteTimeAction* a, engine::FiniteTimeAction* b) {
     return engine::Spawn::createWithTwoActions(a, b);
 }
 
 engine::Spawn* VyrSpawn::applyWithArray(engine::Array* array) {
-    std::vector<engine::FiniteTimeAction*> actions;
-    if (array) {
-        for (engine::Ref* object : *array) {
-            if (auto* action = dynamic_cast<engine::FiniteTimeAction*>(object)) {
-                actions.push_back(action);
-            } else {
-                engine::log("VyrSpawn: an object that is not an action was skipped");
-            }
-        }
-    }
-    return engine::Spawn::create(actions);
+    return engine::Spawn::create(engine::objectsOfType<engine::FiniteTimeAction>(
+        array, "VyrSpawn: an object that is not an action was skipped"));
 }
 
 engine::Spawn* VyrSpawn::applyWithVariableList(engine::FiniteTimeAction* first,

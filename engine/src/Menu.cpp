@@ -30,17 +30,8 @@ Menu* Menu::createWithItems(const std::vector<MenuItem*>& items) {
 }
 
 Menu* Menu::createWithArray(const Array* items) {
-    std::vector<MenuItem*> list;
-    if (items) {
-        for (Ref* object : *items) {
-            if (auto* item = dynamic_cast<MenuItem*>(object)) {
-                list.push_back(item);
-            } else {
-                log("[Menu] createWithArray: an object that is not a menu item was skipped");
-            }
-        }
-    }
-    return createWithItems(list);
+    return createWithItems(
+        objectsOfType<MenuItem>(items, "[Menu] createWithArray: an object that is not a menu item was skipped"));
 }
 
 Menu::Menu() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Ref.h"
 
 namespace engine {
@@ -54,5 +55,21 @@ public:
 private:
     std::vector<Ref*> m_objects;  // each retained
 };
+
+/// The objects of `array` that are a T, in order, not retained; every other
+/// object is skipped with `skippedLine` in the log. A null array gives none.
+template <class T>
+[[nodiscard]] std::vector<T*> objectsOfType(const Array* array, const char* skippedLine) {
+    std::vector<T*> kept;
+    if (!array) return kept;
+    for (Ref* object : *array) {
+        if (auto* typed = dynamic_cast<T*>(object)) {
+            kept.push_back(typed);
+        } else {
+            logLine(skippedLine);
+        }
+    }
+    return kept;
+}
 
 }  // namespace engine
