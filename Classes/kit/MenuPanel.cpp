@@ -15,12 +15,7 @@ bool MenuPanel::isTap(engine::Vec2 began, engine::Vec2 ended) {
 bool MenuPanel::touchBegan(engine::Touch* touch) {
     if (!touch) return false;
     m_began = touch->getLocation();
-    if (m_state != engine::MenuState::Waiting || !isVisible() || !m_enabled || !isVisibleInTree()) return false;
-    engine::MenuItem* item = itemForTouch(touch);
-    if (!item) return false;
-    m_state = engine::MenuState::Tracking;
-    changeSelection(item);
-    return true;
+    return claimTouch(touch) != nullptr;
 }
 
 void MenuPanel::touchMoved(engine::Touch* touch) {

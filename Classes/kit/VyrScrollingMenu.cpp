@@ -9,12 +9,7 @@ bool VyrScrollingMenu::isTap(float began, float moved, float ended) {
 bool VyrScrollingMenu::touchBegan(engine::Touch* touch) {
     if (!touch) return false;
     m_beganX = touch->getLocation().x;
-    if (m_state != engine::MenuState::Waiting || !isVisible() || !m_enabled || !isVisibleInTree()) return false;
-    engine::MenuItem* item = itemForTouch(touch);
-    if (!item) return false;
-    m_state = engine::MenuState::Tracking;
-    changeSelection(item);
-    return true;
+    return claimTouch(touch) != nullptr;
 }
 
 void VyrScrollingMenu::touchMoved(engine::Touch* touch) {

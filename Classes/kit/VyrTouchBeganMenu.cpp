@@ -8,11 +8,8 @@ namespace vyr_detail {
 TouchBeganMenu::TouchBeganMenu() { m_touchPriority = kTouchPriority; }
 
 bool TouchBeganMenu::touchBegan(engine::Touch* touch) {
-    if (m_state != engine::MenuState::Waiting || !isVisible() || !m_enabled || !isVisibleInTree()) return false;
-    engine::MenuItem* item = itemForTouch(touch);
+    engine::MenuItem* item = claimTouch(touch);
     if (!item) return false;
-    m_state = engine::MenuState::Tracking;
-    changeSelection(item);
     // The callback may change the scene or drop this menu: keep both alive.
     engine::RefPtr<engine::Menu> keepMenu(this);
     engine::RefPtr<engine::MenuItem> keepItem(item);

@@ -140,14 +140,16 @@ bool Menu::checkTracking(const char* event, const char* file, const char* functi
     return false;
 }
 
-bool Menu::touchBegan(Touch* touch) {
-    if (m_state != MenuState::Waiting || !m_enabled || !isVisibleInTree()) return false;
+MenuItem* Menu::claimTouch(Touch* touch) {
+    if (m_state != MenuState::Waiting || !m_enabled || !isVisibleInTree()) return nullptr;
     MenuItem* item = itemForTouch(touch);
-    if (!item) return false;
+    if (!item) return nullptr;
     m_state = MenuState::Tracking;
     changeSelection(item);
-    return true;
+    return item;
 }
+
+bool Menu::touchBegan(Touch* touch) { return claimTouch(touch) != nullptr; }
 
 void Menu::touchMoved(Touch* touch) {
     checkTracking("touchMoved", __FILE__, __func__, __LINE__);

@@ -97,6 +97,11 @@ protected:
     [[nodiscard]] virtual MenuItem* itemForTouch(Touch* touch) const;
     /// True when the menu and every ancestor are visible.
     [[nodiscard]] bool isVisibleInTree() const;
+    /// The touch-began rule of every menu: when the menu is waiting, enabled
+    /// and visible up to the top and the touch is on an item, that item is
+    /// selected, the menu starts tracking and the item is returned; otherwise
+    /// nothing changes and the result is nullptr (the touch is refused).
+    MenuItem* claimTouch(Touch* touch);
     /// Moves the selection to `item` (may be null): unselects the old one,
     /// selects the new one; nothing when it is the same item.
     void changeSelection(MenuItem* item);
