@@ -6,12 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "FrameBaseline.h"
 #include "engine/Director.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -25,12 +25,10 @@
 namespace {
 
 using namespace engine;
+using namespace bench;
 
 // --- constants ----------------------------------------------------------------
 
-constexpr int kFrameW = 768;
-constexpr int kFrameH = 1024;
-constexpr int kBaselineFrames = 60;  // frames averaged for the shared baseline
 constexpr int kLayerCount = 20;
 constexpr int kSmallSpriteCount = 200;
 constexpr int kSmallSide = 64;  // pixels
@@ -38,21 +36,6 @@ constexpr int kStampCount = 2000;
 constexpr int kBrushSide = 30;  // pixels, the combing brush
 
 // --- internal functions ----------------------------------------------------------
-
-/// A picture like the game's full-screen art: mostly opaque, with a soft
-/// translucent band and a fully transparent corner.
-Texture2D* pictureTexture(int w, int h) {
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t a = 255;
-            if (y > h / 2 && y < h / 2 + h / 8) a = static_cast<std::uint8_t>(64 + (x * 128) / w);
-            if (x < w / 6 && y < h / 6) a = 0;
-            px[static_cast<std::size_t>(y) * w + x] = packPremultiplied(
-                {static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>(y * 255 / h), 128, a});
-        }
-    return Texture2D::createWithPixels(px, w, h);
-}
 
 /// A round soft brush, transparent outside its circle.
 Texture2D* brushTexture(int side) {
@@ -66,58 +49,6 @@ Texture2D* brushTexture(int side) {
             px[static_cast<std::size_t>(y) * side + x] = packPremultiplied({255, 255, 255, a});
         }
     return Texture2D::createWithPixels(px, side, side);
-}
-
-AffineTransform rootTransform() { return {1.f, 0.f, 0.f, -1.f, 0.f, float(kFrameH)}; }
-
-/// A tree drawn the way the Director draws a frame.
-void drawFrame(SoftwareRenderer& r, Node& root) {
-    r.beginFrame(kFrameW, kFrameH);
-    root.visit(r, rootTransform());
-    r.endFrame();
-}
-
-Node* fullScreenScene(int layers) {
-    RefPtr<Texture2D> tex(pictureTexture(kFrameW, kFrameH));
-    Node* root = Node::create();
-    for (int i = 0; i < layers; ++i) {
-        Sprite* s = Sprite::createWithTexture(tex.get());
-        s->setPosition(kFrameW * 0.5f, kFrameH * 0.5f);
-        root->addChild(s);
-    }
-    return root;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-/// Milliseconds of one full-screen-sprite frame, measured once per run.
-double baselineMs() {
-    static const double ms = [] {
-        SoftwareRenderer r;
-        RefPtr<Node> root(fullScreenScene(1));
-        drawFrame(r, *root);  // warm-up: frame buffer allocated
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBaselineFrames; ++i) drawFrame(r, *root);
-        return secondsSince(start) * 1000.0 / kBaselineFrames;
-    }();
-    return ms;
-}
-
-/// Times the loop body by hand so each case can report its milliseconds
-/// and its multiple of the baseline.
-template <class F>
-void measure(benchmark::State& state, F&& frame) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        total += secondsSince(start);
-    }
-    const double ms = total * 1000.0 / double(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["x_baseline"] = ms / baselineMs();
 }
 
 // --- benchmarks -------------------------------------------------------------------
