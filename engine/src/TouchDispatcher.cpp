@@ -4,17 +4,9 @@
 
 namespace engine {
 
-namespace {
-Ref* asRef(const void* delegate, bool targeted) {
-    if (targeted) return dynamic_cast<Ref*>(static_cast<TargetedTouchDelegate*>(const_cast<void*>(delegate)));
-    return dynamic_cast<Ref*>(static_cast<StandardTouchDelegate*>(const_cast<void*>(delegate)));
+Ref* TouchDispatcher::Handler::ref() const {
+    return targeted ? dynamic_cast<Ref*>(targeted) : dynamic_cast<Ref*>(standard);
 }
-const void* key(const TouchDispatcher* self, bool targeted, const void* d) {
-    (void)self;
-    (void)targeted;
-    return d;
-}
-}  // namespace
 
 TouchDispatcher::~TouchDispatcher() {
     m_dispatching = false;
@@ -29,55 +21,53 @@ void TouchDispatcher::insert(Handler h) {
     list.insert(pos, std::move(h));
 }
 
+void TouchDispatcher::add(Handler h) {
+    if (Ref* r = h.ref()) r->retain();
+    if (m_dispatching) {
+        m_pending.push_back(std::move(h));
+    } else {
+        insert(std::move(h));
+    }
+}
+
 void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallows) {
     if (!delegate || isRegistered(delegate)) return;
-    if (Ref* r = dynamic_cast<Ref*>(delegate)) r->retain();
     Handler h;
     h.targeted = delegate;
     h.priority = priority;
     h.swallows = swallows;
-    h.order = ++m_order;
-    if (m_dispatching) {
-        m_pending.push_back({true, std::move(h)});
-    } else {
-        insert(std::move(h));
-    }
+    add(std::move(h));
 }
 
 void TouchDispatcher::addStandardDelegate(StandardTouchDelegate* delegate, int priority) {
     if (!delegate || isRegistered(delegate)) return;
-    if (Ref* r = dynamic_cast<Ref*>(delegate)) r->retain();
     Handler h;
     h.standard = delegate;
     h.priority = priority;
-    h.order = ++m_order;
-    if (m_dispatching) {
-        m_pending.push_back({true, std::move(h)});
-    } else {
-        insert(std::move(h));
-    }
+    add(std::move(h));
 }
 
 void TouchDispatcher::erase(const void* delegate, bool targeted) {
-    (void)key(this, targeted, delegate);
+    auto isFor = [&](const Handler& h) {
+        return (targeted ? static_cast<const void*>(h.targeted) : static_cast<const void*>(h.standard)) == delegate;
+    };
     // A delegate added during this dispatch and removed again never starts.
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        const void* d = targeted ? static_cast<const void*>(it->handler.targeted) : static_cast<const void*>(it->handler.standard);
-        if (it->add && d == delegate) {
-            m_pending.erase(it);
-            if (Ref* r = asRef(delegate, targeted)) r->release();
-            return;
-        }
+        if (!isFor(*it)) continue;
+        Ref* r = it->ref();
+        m_pending.erase(it);
+        if (r) r->release();
+        return;
     }
     auto& list = targeted ? m_targeted : m_standard;
     for (auto it = list.begin(); it != list.end(); ++it) {
-        const void* d = targeted ? static_cast<const void*>(it->targeted) : static_cast<const void*>(it->standard);
-        if (d != delegate || it->removed) continue;
+        if (!isFor(*it) || it->removed) continue;
         if (m_dispatching) {
             it->removed = true;  // skipped from now on, erased after the dispatch
         } else {
+            Ref* r = it->ref();
             list.erase(it);
-            if (Ref* r = asRef(delegate, targeted)) r->release();
+            if (r) r->release();
         }
         return;
     }
@@ -98,13 +88,10 @@ void TouchDispatcher::removeAllDelegates() {
                 h.removed = true;
                 continue;
             }
-            Ref* r = h.targeted ? dynamic_cast<Ref*>(h.targeted) : dynamic_cast<Ref*>(h.standard);
-            if (r) r->release();
+            if (Ref* r = h.ref()) r->release();
         }
-    for (Pending& p : m_pending) {
-        Ref* r = p.handler.targeted ? dynamic_cast<Ref*>(p.handler.targeted) : dynamic_cast<Ref*>(p.handler.standard);
-        if (r) r->release();
-    }
+    for (const Handler& h : m_pending)
+        if (Ref* r = h.ref()) r->release();
     m_pending.clear();
     if (!m_dispatching) {
         m_targeted.clear();
@@ -115,16 +102,16 @@ void TouchDispatcher::removeAllDelegates() {
 bool TouchDispatcher::isRegistered(const TargetedTouchDelegate* delegate) const {
     for (const Handler& h : m_targeted)
         if (h.targeted == delegate && !h.removed) return true;
-    for (const Pending& p : m_pending)
-        if (p.handler.targeted == delegate) return true;
+    for (const Handler& h : m_pending)
+        if (h.targeted == delegate) return true;
     return false;
 }
 
 bool TouchDispatcher::isRegistered(const StandardTouchDelegate* delegate) const {
     for (const Handler& h : m_standard)
         if (h.standard == delegate && !h.removed) return true;
-    for (const Pending& p : m_pending)
-        if (p.handler.standard == delegate) return true;
+    for (const Handler& h : m_pending)
+        if (h.standard == delegate) return true;
     return false;
 }
 
@@ -133,16 +120,15 @@ void TouchDispatcher::flushPending() {
     for (auto* list : {&m_targeted, &m_standard})
         for (auto it = list->begin(); it != list->end();) {
             if (it->removed) {
-                Ref* r = it->targeted ? dynamic_cast<Ref*>(it->targeted) : dynamic_cast<Ref*>(it->standard);
-                if (r) toRelease.push_back(r);
+                if (Ref* r = it->ref()) toRelease.push_back(r);
                 it = list->erase(it);
             } else {
                 ++it;
             }
         }
-    std::vector<Pending> pending;
+    std::vector<Handler> pending;
     pending.swap(m_pending);
-    for (Pending& p : pending) insert(std::move(p.handler));
+    for (Handler& h : pending) insert(std::move(h));
     for (Ref* r : toRelease) r->release();
 }
 

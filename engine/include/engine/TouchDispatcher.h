@@ -36,27 +36,26 @@ public:
     void dispatch(TouchPhase phase, const TouchSet& touches);
 
 private:
+    /// One registration: exactly one of the two delegate pointers is set.
     struct Handler {
         TargetedTouchDelegate* targeted = nullptr;
         StandardTouchDelegate* standard = nullptr;
         int priority = 0;
         bool swallows = false;
-        unsigned long order = 0;
         std::vector<Touch*> claimed;
         bool removed = false;
+        /// The delegate as the Ref we retained, or nullptr when it is not one.
+        [[nodiscard]] Ref* ref() const;
     };
-    struct Pending {
-        bool add = false;
-        Handler handler;
-    };
+    /// Registers now, or after the dispatch when one is running.
+    void add(Handler h);
     void insert(Handler h);
     void erase(const void* delegate, bool targeted);
     void flushPending();
 
     std::vector<Handler> m_targeted;
     std::vector<Handler> m_standard;
-    std::vector<Pending> m_pending;
-    unsigned long m_order = 0;
+    std::vector<Handler> m_pending;  // added during a dispatch
     bool m_dispatching = false;
     bool m_dispatch = true;
 };
