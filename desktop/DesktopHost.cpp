@@ -27,6 +27,8 @@ constexpr float kDesignHeight = 1024.f;
 /// Text size on the cards, in points.
 constexpr double kTitleSize = 30.0;
 constexpr double kLineSize = 24.0;
+/// Space kept free on each side of a card's text, in points.
+constexpr double kTextMargin = 10.0;
 /// Card pictures kept between frames.
 constexpr std::size_t kMaxLabels = 32;
 
@@ -268,10 +270,17 @@ engine::Texture2D* DesktopHost::label(const std::string& key, const std::vector<
     for (std::size_t i = 0; i < lines.size(); ++i) total += (i == 0 ? kTitleSize : kLineSize) * 1.4;
     double y = (h - total) / 2;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const double fontSize = i == 0 ? kTitleSize : kLineSize;
+        double fontSize = i == 0 ? kTitleSize : kLineSize;
         cairo_set_font_size(cr, fontSize);
         cairo_text_extents_t ext;
         cairo_text_extents(cr, lines[i].c_str(), &ext);
+        // A text wider than the card is set smaller rather than cut off.
+        const double room = w - 2 * kTextMargin;
+        if (ext.x_advance > room && ext.x_advance > 0) {
+            fontSize *= room / ext.x_advance;
+            cairo_set_font_size(cr, fontSize);
+            cairo_text_extents(cr, lines[i].c_str(), &ext);
+        }
         y += fontSize * 1.4;
         cairo_move_to(cr, (w - ext.x_advance) / 2, y - fontSize * 0.4);
         cairo_show_text(cr, lines[i].c_str());
