@@ -79,7 +79,6 @@ void Menu::setColor(Color3B color) {
 // --- layout -------------------------------------------------------------------------
 
 void Menu::alignItemsHorizontallyWithPadding(float padding) {
-    sortChildrenIfNeeded();
     float total = -padding;
     for (const Node* child : getChildren()) total += child->getContentSize().width * child->getScaleX() + padding;
     float x = -total / 2.f;
@@ -91,7 +90,6 @@ void Menu::alignItemsHorizontallyWithPadding(float padding) {
 }
 
 void Menu::alignItemsVerticallyWithPadding(float padding) {
-    sortChildrenIfNeeded();
     float total = -padding;
     for (const Node* child : getChildren()) total += child->getContentSize().height * child->getScaleY() + padding;
     float y = total / 2.f;

@@ -14,10 +14,6 @@
 
 namespace engine {
 
-namespace {
-unsigned long g_arrival = 0;  // ties between equal z orders go by arrival
-}
-
 Node* Node::create() { return autoreleased(new Node()); }
 
 Node::Node() = default;
@@ -60,12 +56,11 @@ void Node::addChild(Node* child, int z, int tag) {
     child->m_z = z;
     child->m_tag = tag;
     child->m_parent = this;
-    child->m_orderOfArrival = ++g_arrival;
-    // Keep children sorted by z, equal z in arrival order.
+    // Keep children sorted by z, equal z in arrival order: a newcomer goes
+    // after every child of its z.
     auto pos = std::upper_bound(m_children.begin(), m_children.end(), z,
                                 [](int zz, const Node* n) { return zz < n->m_z; });
     m_children.insert(pos, child);
-    onChildrenChanged();
     if (m_running) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
@@ -93,7 +88,6 @@ void Node::removeChild(Node* child, bool cleanup) {
     it = std::find(m_children.begin(), m_children.end(), child);
     if (it != m_children.end()) m_children.erase(it);
     child->m_parent = nullptr;
-    onChildrenChanged();
     child->release();
 }
 
@@ -110,7 +104,6 @@ void Node::removeAllChildren(bool cleanup) {
         c->m_parent = nullptr;
         c->release();
     }
-    onChildrenChanged();
 }
 
 void Node::reorderChild(Node* child, int z) {
@@ -118,13 +111,11 @@ void Node::reorderChild(Node* child, int z) {
     if (it == m_children.end()) return;
     m_children.erase(it);
     child->m_z = z;
-    child->m_orderOfArrival = ++g_arrival;
+    // A reordered child counts as the newest of its z.
     auto pos = std::upper_bound(m_children.begin(), m_children.end(), z,
                                 [](int zz, const Node* n) { return zz < n->m_z; });
     m_children.insert(pos, child);
 }
-
-void Node::sortChildrenIfNeeded() {}
 
 // --- lifecycle --------------------------------------------------------------
 

@@ -47,19 +47,19 @@ public:
     virtual void setContentSize(Size size);
     [[nodiscard]] Size getContentSize() const { return m_contentSize; }
 
-    void setScale(float s) { m_scaleX = m_scaleY = s; markDirty(); }
-    void setScaleX(float s) { m_scaleX = s; markDirty(); }
-    void setScaleY(float s) { m_scaleY = s; markDirty(); }
+    void setScale(float s) { m_scaleX = m_scaleY = s; }
+    void setScaleX(float s) { m_scaleX = s; }
+    void setScaleY(float s) { m_scaleY = s; }
     /// Uniform scale; the horizontal one when the two differ.
     [[nodiscard]] float getScale() const { return m_scaleX; }
     [[nodiscard]] float getScaleX() const { return m_scaleX; }
     [[nodiscard]] float getScaleY() const { return m_scaleY; }
 
     /// Degrees; positive turns clockwise on screen.
-    void setRotation(float degrees) { m_rotation = degrees; markDirty(); }
+    void setRotation(float degrees) { m_rotation = degrees; }
     [[nodiscard]] float getRotation() const { return m_rotation; }
 
-    void setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchor = ignore; markDirty(); }
+    void setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchor = ignore; }
     [[nodiscard]] bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchor; }
 
     // --- appearance --------------------------------------------------------
@@ -161,10 +161,6 @@ public:
     [[nodiscard]] virtual std::string typeName() const { return "Node"; }
 
 protected:
-    void markDirty() {}
-    void sortChildrenIfNeeded();
-    virtual void onChildrenChanged() {}
-
     Vec2 m_position;
     Vec2 m_anchor;
     Size m_contentSize;
@@ -181,8 +177,6 @@ protected:
     std::vector<Node*> m_children;  // each retained
     Node* m_parent = nullptr;
     bool m_running = false;
-    bool m_childrenDirty = false;
-    unsigned long m_orderOfArrival = 0;
     NodeGrid* m_grid = nullptr;  // retained
 };
 
