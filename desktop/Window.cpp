@@ -69,6 +69,7 @@ private:
     bool m_background = false;
     bool m_mouseDown = false;
     std::map<SDL_FingerID, int> m_fingers;
+    std::map<int, std::pair<float, float>> m_lastTouch;  // fingers down, by touch id, in frame pixels
     int m_nextFinger = 1;
     int m_screenshots = 0;
     FrameStats m_stats;
@@ -136,6 +137,11 @@ std::pair<float, float> Window::toPixels(int x, int y) const {
 }
 
 void Window::sendTouch(engine::TouchPhase phase, int id, float xPx, float yPx) {
+    if (phase == engine::TouchPhase::Began || phase == engine::TouchPhase::Moved) {
+        m_lastTouch[id] = {xPx, yPx};
+    } else {
+        m_lastTouch.erase(id);
+    }
     const engine::TouchPoint point{id, xPx, yPx};
     m_session->touchPixels(phase, std::span<const engine::TouchPoint>(&point, 1));
 }
@@ -151,6 +157,12 @@ void Window::resized() {
 void Window::goBackground() {
     if (m_background) return;
     m_background = true;
+    // Fingers down when the window goes away will never be lifted here.
+    const auto down = m_lastTouch;
+    for (const auto& [id, at] : down) sendTouch(engine::TouchPhase::Cancelled, id, at.first, at.second);
+    m_fingers.clear();
+    m_nextFinger = 1;
+    m_mouseDown = false;
     m_session->background();
 }
 
