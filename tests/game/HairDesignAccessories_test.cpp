@@ -121,8 +121,9 @@ TEST_F(HairDesignAccessoriesTest, ThePanelButtonOpensTheListAndReadiesTheTools) 
     advance(1.0);
     EXPECT_EQ(list->getPosition(), Vec2(150, 40));
     EXPECT_EQ(list->getZOrder(), 20);
-    EXPECT_EQ(thumbnail(1), Vec2(150, 620 + 422.5f - 40));  // ten 80-high items, 5 apart, centred on y 620
-    EXPECT_EQ(thumbnail(10), Vec2(150, 620 - 422.5f + 40));
+    // Ten 80-high items 5 apart, centred on the menu's origin at y 40 + 580.
+    EXPECT_EQ(thumbnail(1), Vec2(150, 620 + 382.5f));
+    EXPECT_EQ(thumbnail(10), Vec2(150, 620 - 382.5f));
 
     EXPECT_FALSE(d->deleteItem->isVisible());
     EXPECT_EQ(d->deleteItem->getOpacity(), 150);
