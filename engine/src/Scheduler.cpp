@@ -85,11 +85,19 @@ void Scheduler::scheduleUpdate(Node* target, int priority, bool paused) {
             return;
         }
     target->retain();
-    Update u{target, priority, false, m_updating};
-    // Stable by priority: equal priorities keep the order they came in.
-    auto pos = std::upper_bound(m_updates.begin(), m_updates.end(), priority,
-                                [](int p, const Update& e) { return p < e.priority; });
-    m_updates.insert(pos, u);
+    const Update u{target, priority, false, m_updating};
+    if (m_updating) {
+        // The update loop walks the list by index: an entry put ahead of the
+        // one running would run that one again. Appended now, placed by
+        // priority once the loop is over.
+        m_updates.push_back(u);
+        m_updatesToPlace = true;
+    } else {
+        // Stable by priority: equal priorities keep the order they came in.
+        auto pos = std::upper_bound(m_updates.begin(), m_updates.end(), priority,
+                                    [](int p, const Update& e) { return p < e.priority; });
+        m_updates.insert(pos, u);
+    }
     if (paused) pauseTarget(target);
 }
 
@@ -190,6 +198,12 @@ void Scheduler::update(float dt) {
 
     for (Timer* t : m_timers) t->fresh = false;
     for (Update& u : m_updates) u.fresh = false;
+    if (m_updatesToPlace) {
+        // Appended after everything of their priority, as an insert would put them.
+        std::stable_sort(m_updates.begin(), m_updates.end(),
+                         [](const Update& a, const Update& b) { return a.priority < b.priority; });
+        m_updatesToPlace = false;
+    }
     m_updating = false;
     sweep();
 }

@@ -143,4 +143,44 @@ TEST_F(SchedulerTest, DirectorPauseStopsTimersAndActionsButNotTheFrameCount) {
     EXPECT_EQ(probe->fired.size(), 1u);
 }
 
+// A node whose first update starts the updates of another node, served
+// before it (a lower priority number). The newcomer is inserted ahead of the
+// running one; that must neither run the starter twice in the frame nor
+// run the newcomer before its first full frame.
+struct StartsAnother : TimerProbe {
+    RefPtr<TimerProbe> other;
+    int otherPriority = 0;
+    void update(float dt) override {
+        TimerProbe::update(dt);
+        if (other && updates.size() == 1) other->scheduleUpdate(otherPriority);
+    }
+};
+
+class SchedulerUpdateDuringUpdatesTest : public SchedulerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SchedulerUpdateDuringUpdatesTest, TheNewcomerRunsFromTheNextFrameAndNoOtherUpdateRepeatsOrIsSkipped) {
+    Scene* scene = runScene();
+    auto* starter = new StartsAnother();
+    starter->autorelease();
+    starter->other = TimerProbe::make();
+    starter->otherPriority = GetParam();
+    scene->addChild(starter);
+    scene->addChild(starter->other.get());
+    auto* bystander = TimerProbe::make();
+    scene->addChild(bystander);
+    starter->scheduleUpdate();
+    bystander->scheduleUpdate();
+    frames(1);
+    EXPECT_EQ(starter->updates.size(), 1u) << "the starter runs once in its frame";
+    EXPECT_EQ(bystander->updates.size(), 1u) << "the update after it is not skipped";
+    EXPECT_TRUE(starter->other->updates.empty()) << "the newcomer waits for the next frame";
+    frames(2);
+    EXPECT_EQ(starter->updates.size(), 3u);
+    EXPECT_EQ(bystander->updates.size(), 3u);
+    EXPECT_EQ(starter->other->updates.size(), 2u);
+}
+
+// Served before, with and after the nodes already updating.
+INSTANTIATE_TEST_SUITE_P(Priorities, SchedulerUpdateDuringUpdatesTest, ::testing::Values(-1, 0, 1));
+
 }  // namespace

@@ -97,6 +97,7 @@ private:
     std::unordered_set<Ref*> m_pausedTargets;  // a freed node removes itself
     std::function<void(float)> m_preUpdate;
     bool m_updating = false;
+    bool m_updatesToPlace = false;  // updates appended during the update loop
 };
 
 }  // namespace engine
