@@ -45,12 +45,11 @@ constexpr float kJellyTall = 0.8f;
 float windowW() { return engine::Director::instance().getWinSize().width / kGridWidth * kGridWidth; }
 float windowH() { return engine::Director::instance().getWinSize().height * kGridHeightInverse * kGridHeight; }
 
-// A delay, then the move eased by `Ease`. The move is copied before easing,
-// so the eased action owns a fresh one.
+// A delay, then the move eased by `Ease`.
 template <class Ease>
 engine::FiniteTimeAction* delayedMove(float d, float w, engine::Vec2 to) {
-    engine::MoveTo* move = engine::MoveTo::create(d, to);
-    return engine::Sequence::createWithTwoActions(engine::DelayTime::create(w), Ease::create(move->clone()));
+    return engine::Sequence::createWithTwoActions(engine::DelayTime::create(w),
+                                                  Ease::create(engine::MoveTo::create(d, to)));
 }
 
 }  // namespace
