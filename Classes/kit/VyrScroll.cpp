@@ -19,6 +19,8 @@ namespace {
 
 // Tag of the snap or fling running on the menu, so a new one replaces it.
 constexpr int kMenuMoveTag = 0x5C0011;
+// A lift judges the band twice as wide as the drag does.
+constexpr float kLiftBandWiden = 2.f;
 
 }  // namespace
 
@@ -112,13 +114,12 @@ void VyrScroll::moveToNextPage() {
         runMenuMove({m_anchor.x, m_halfHeight}, kPageSeconds, false);
 }
 
-void VyrScroll::moveToPreviousPage(float seconds) {
-    const engine::Size win = engine::Director::instance().getWinSize();
-    if (m_direction == SlideHorizontal)
-        runMenuMove({m_halfWidth + m_anchor.x, m_anchor.y}, seconds, false);
-    else
-        runMenuMove({m_anchor.x, win.height - m_halfHeight}, seconds, false);
+engine::Vec2 VyrScroll::firstPagePosition() const {
+    if (m_direction == SlideHorizontal) return {m_halfWidth + m_anchor.x, m_anchor.y};
+    return {m_anchor.x, engine::Director::instance().getWinSize().height - m_halfHeight};
 }
+
+void VyrScroll::moveToPreviousPage(float seconds) { runMenuMove(firstPagePosition(), seconds, false); }
 
 void VyrScroll::moveToPreviousPage() { moveToPreviousPage(kPageSeconds); }
 
@@ -180,14 +181,11 @@ void VyrScroll::registerWithTouchDispatcher() {
     engine::Director::instance().touchDispatcher().addTargetedDelegate(this, kTouchPriority, false);
 }
 
-void VyrScroll::computeBand(float widen) {
-    if (m_direction == SlideHorizontal) {
-        m_bandLow = m_anchor.y - m_itemHeight * 0.5f * widen;
-        m_bandHigh = m_anchor.y + m_itemHeight * 0.5f * widen;
-    } else {
-        m_bandLow = m_anchor.x - m_itemWidth * 0.5f * widen;
-        m_bandHigh = m_anchor.x + m_itemWidth * 0.5f * widen;
-    }
+bool VyrScroll::insideBand(float across, float widen) const {
+    const bool horizontal = m_direction == SlideHorizontal;
+    const float centre = horizontal ? m_anchor.y : m_anchor.x;
+    const float half = (horizontal ? m_itemHeight : m_itemWidth) * 0.5f * widen;
+    return across > centre - half && across < centre + half;
 }
 
 bool VyrScroll::touchBegan(engine::Touch* touch) {
@@ -197,8 +195,7 @@ bool VyrScroll::touchBegan(engine::Touch* touch) {
     }
     m_trackedTouch = touch;
     const engine::Vec2 location = touch->getLocation();
-    computeBand(1.f);
-    m_inBand = insideBand(m_direction == SlideHorizontal ? location.y : location.x);
+    m_inBand = insideBand(m_direction == SlideHorizontal ? location.y : location.x, 1.f);
     m_lastTouch = location;
     return true;
 }
@@ -208,7 +205,7 @@ void VyrScroll::touchMoved(engine::Touch* touch) {
     const engine::Vec2 location = touch->getLocation();
     m_lastDelta = m_lastTouch - location;
     const bool horizontal = m_direction == SlideHorizontal;
-    if (!insideBand(horizontal ? location.y : location.x)) return;
+    if (!insideBand(horizontal ? location.y : location.x, 1.f)) return;
     // The finger holds the menu: a snap or fling still running would
     // otherwise overwrite the drag.
     m_menu->stopActionByTag(kMenuMoveTag);
@@ -231,8 +228,7 @@ void VyrScroll::endHorizontal(engine::Vec2 location) {
         moveToNextPage();
         return;
     }
-    computeBand(2.f);
-    if (!insideBand(location.y)) return;
+    if (!insideBand(location.y, kLiftBandWiden)) return;
     const float d = m_lastDelta.x;
     const float page = kPageStep * fx();
     if (d > kStillStep && d >= page)
@@ -254,8 +250,7 @@ void VyrScroll::endVertical(engine::Vec2 location) {
         moveToPreviousPage();
         return;
     }
-    computeBand(2.f);
-    if (!insideBand(location.x)) return;
+    if (!insideBand(location.x, kLiftBandWiden)) return;
     const float d = m_lastDelta.y;
     if (std::fabs(d) > kStillStep) runMenuMove({at.x, at.y - kFlingFactor * d}, kFlingSeconds, true);
 }
@@ -267,11 +262,7 @@ void VyrScroll::touchEnded(engine::Touch* touch) {
             // Everything is in view: the two resting positions cross, and
             // snapping between them would throw the list across the screen
             // at every lift. A dragged list just goes back to its place.
-            const engine::Size win = engine::Director::instance().getWinSize();
-            const engine::Vec2 home = m_direction == SlideHorizontal
-                                          ? engine::Vec2(m_halfWidth + m_anchor.x, m_anchor.y)
-                                          : engine::Vec2(m_anchor.x, win.height - m_halfHeight);
-            if (m_menu->getPosition() != home) moveToPreviousPage();
+            if (m_menu->getPosition() != firstPagePosition()) moveToPreviousPage();
         } else if (m_direction == SlideHorizontal) {
             endHorizontal(touch->getLocation());
         } else {

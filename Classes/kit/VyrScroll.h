@@ -141,9 +141,11 @@ private:
     /// leave the menu wherever the longer one ends).
     void runMenuMove(engine::Vec2 target, float seconds, bool backOut);
     void moveToPreviousPage(float seconds);
-    /// The touch band across the axis: anchor +/- half the item size, times `widen`.
-    void computeBand(float widen);
-    [[nodiscard]] bool insideBand(float across) const { return across > m_bandLow && across < m_bandHigh; }
+    /// Where the menu rests at the first page (what moveToPreviousPage snaps to).
+    [[nodiscard]] engine::Vec2 firstPagePosition() const;
+    /// True when `across` (the coordinate across the axis) lies strictly inside
+    /// the touch band: anchor +/- half the item size, times `widen`.
+    [[nodiscard]] bool insideBand(float across, float widen) const;
     /// True when the whole row (column) fits in the window: there is one page only.
     [[nodiscard]] bool onePage() const;
     void endHorizontal(engine::Vec2 location);
@@ -160,8 +162,6 @@ private:
     float m_halfHeight = 0.f;
     engine::Vec2 m_lastTouch;  // GL points
     engine::Vec2 m_lastDelta;  // lastTouch - location at the latest accepted move
-    float m_bandLow = 0.f;
-    float m_bandHigh = 0.f;
     bool m_inBand = false;
     bool m_touchOffFlag = false;
     bool m_scrollingOff = false;
