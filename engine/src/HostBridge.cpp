@@ -238,14 +238,7 @@ std::optional<HostMethod> HostBridge::findStaticMethod(const std::string& classP
         notify(HostEvent{HostEvent::Kind::Missing, classPath, name, signature, {}});
         return std::nullopt;
     }
-    HostMethod method;
-    method.m_backend = backend;
-    method.m_id = id;
-    method.m_classPath = classPath;
-    method.m_name = name;
-    method.m_signature = signature;
-    method.m_parsed = *parsed;
-    return method;
+    return HostMethod(backend, id, HostObject(), classPath, name, signature, *parsed);
 }
 
 std::optional<HostMethod> HostBridge::findMethod(HostObject object, const std::string& name,
@@ -260,15 +253,7 @@ std::optional<HostMethod> HostBridge::findMethod(HostObject object, const std::s
                          {}});
         return std::nullopt;
     }
-    HostMethod method;
-    method.m_backend = backend;
-    method.m_id = id;
-    method.m_object = object;
-    method.m_classPath = classPath;
-    method.m_name = name;
-    method.m_signature = signature;
-    method.m_parsed = *parsed;
-    return method;
+    return HostMethod(backend, id, object, classPath, name, signature, *parsed);
 }
 
 void HostBridge::releaseObject(HostObject object) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -166,7 +167,15 @@ public:
 
 private:
     friend class HostBridge;
-    HostMethod() = default;
+    HostMethod(HostBackend* backend, std::uint64_t id, HostObject object, std::string classPath, std::string name,
+               std::string signature, HostSignature parsed)
+        : m_backend(backend),
+          m_id(id),
+          m_object(object),
+          m_classPath(std::move(classPath)),
+          m_name(std::move(name)),
+          m_signature(std::move(signature)),
+          m_parsed(std::move(parsed)) {}
 
     HostBackend* m_backend = nullptr;
     std::uint64_t m_id = 0;
