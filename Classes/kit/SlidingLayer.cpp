@@ -123,11 +123,14 @@ void SlidingLayer::touchEnded(engine::Touch* touch) { endDrag(touch); }
 
 void SlidingLayer::touchCancelled(engine::Touch* touch) { endDrag(touch); }
 
-void SlidingLayer::onExit() {
-    // The dispatcher drops the layer's touches with it; no end will come.
+void SlidingLayer::unregisterWithTouchDispatcher() {
+    // The dispatcher drops the layer's touches with it (the layer leaving the
+    // scene, or its touches switched off by the colour panel mid-drag): no end
+    // will come for the finger, so forget it, or every later drag would be
+    // refused as a second finger.
     m_trackedTouch.reset();
     dragging = false;
-    engine::LayerColor::onExit();
+    engine::LayerColor::unregisterWithTouchDispatcher();
 }
 
 // --- per-frame update -------------------------------------------------------------

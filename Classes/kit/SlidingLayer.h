@@ -90,8 +90,9 @@ public:
     void touchCancelled(engine::Touch* touch) override;
     /// Priority 0, not swallowing: every other handler still sees the touch.
     void registerWithTouchDispatcher() override;
-    /// Forgets a finger that was down when the layer left the scene.
-    void onExit() override;
+    /// Forgets a finger that was down when the layer stopped taking touches
+    /// (it left the scene, or its touches were switched off).
+    void unregisterWithTouchDispatcher() override;
 
     [[nodiscard]] std::string typeName() const override { return "SlidingLayer"; }
 

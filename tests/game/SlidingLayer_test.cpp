@@ -250,6 +250,26 @@ TEST_F(SlidingLayerTest, ACancelledTouchEndsTheDragSoTheLayerStillSpringsBack) {
     EXPECT_NEAR(layer->getPositionY(), 910.f, 0.5f);
 }
 
+TEST_F(SlidingLayerTest, TouchesSwitchedOffMidDragForgetTheFingerSoLaterDragsStillWork) {
+    // The colour panel switches the list's touches off while a finger may be
+    // on it; that finger's lift never reaches the list.
+    SlidingLayer* layer = makeThreeChildList();
+    touch(TouchPhase::Began, 200, 600, 0);
+    touch(TouchPhase::Moved, 200, 560, 0);
+    layer->setTouchEnabled(false);
+    touch(TouchPhase::Ended, 200, 560, 0);
+    EXPECT_FALSE(layer->dragging);
+    frames(300);
+    EXPECT_NEAR(layer->getPositionY(), 910.f, 0.5f);  // sprang back
+
+    layer->setTouchEnabled(true);
+    touch(TouchPhase::Began, 200, 600, 1);
+    touch(TouchPhase::Moved, 200, 590, 1);
+    EXPECT_FALSE(logged("second finger"));
+    EXPECT_NEAR(layer->getPositionY(), 900.f, 0.5f);
+    touch(TouchPhase::Ended, 200, 590, 1);
+}
+
 TEST_F(SlidingLayerTest, ASecondFingerDoesNotThrowTheLayerAbout) {
     SlidingLayer* layer = makeThreeChildList();
     touch(TouchPhase::Began, 200, 600, 0);
