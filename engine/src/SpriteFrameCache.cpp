@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
@@ -61,13 +62,7 @@ void SpriteFrameCache::purge() {
 SpriteFrameCache::~SpriteFrameCache() { removeSpriteFrames(); }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
-    if (!frame) return;
-    frame->retain();
-    auto [it, inserted] = m_frames.try_emplace(name, frame);
-    if (!inserted) {
-        it->second->release();
-        it->second = frame;
-    }
+    if (frame) m_frames[name] = frame;
 }
 
 std::size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
@@ -147,21 +142,20 @@ SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const 
         logOnce("SpriteFrameCache:frame:" + name, "SpriteFrameCache: no sprite frame named \"" + name + "\"");
         return nullptr;
     }
-    return it->second;
+    return it->second.get();
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
     const auto it = m_frames.find(name);
     if (it == m_frames.end()) return;
-    SpriteFrame* f = it->second;
+    const RefPtr<SpriteFrame> dropped = std::move(it->second);  // released after the erase
     m_frames.erase(it);
-    f->release();
 }
 
 void SpriteFrameCache::removeSpriteFrames() {
-    std::map<std::string, SpriteFrame*> old;
+    // Released once the map is empty again.
+    decltype(m_frames) old;
     old.swap(m_frames);
-    for (auto& [name, f] : old) f->release();
 }
 
 }  // namespace engine

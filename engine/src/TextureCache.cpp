@@ -1,5 +1,6 @@
 #include "engine/TextureCache.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/Log.h"
@@ -31,38 +32,30 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     if (Texture2D* t = textureForKey(name)) return t;
     Texture2D* t = Texture2D::createWithFile(name);  // logs a missing or corrupt picture once
     if (!t) return nullptr;
-    t->retain();
     m_textures[name] = t;
     return t;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
-    if (!texture) return;
-    texture->retain();
-    auto [it, inserted] = m_textures.try_emplace(key, texture);
-    if (!inserted) {
-        it->second->release();
-        it->second = texture;
-    }
+    if (texture) m_textures[key] = texture;
 }
 
 Texture2D* TextureCache::textureForKey(const std::string& name) const {
     const auto it = m_textures.find(name);
-    return it == m_textures.end() ? nullptr : it->second;
+    return it == m_textures.end() ? nullptr : it->second.get();
 }
 
 void TextureCache::removeAllTextures() {
-    std::map<std::string, Texture2D*> old;
+    // Released once the map is empty again.
+    decltype(m_textures) old;
     old.swap(m_textures);
-    for (auto& [key, t] : old) t->release();
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (it->second->referenceCount() == 1) {
-            Texture2D* t = it->second;
+            const RefPtr<Texture2D> dropped = std::move(it->second);  // released after the erase
             it = m_textures.erase(it);
-            t->release();
         } else {
             ++it;
         }
@@ -73,8 +66,8 @@ void TextureCache::removeTexture(Texture2D* texture) {
     if (!texture) return;
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (it->second == texture) {
+            const RefPtr<Texture2D> dropped = std::move(it->second);
             it = m_textures.erase(it);
-            texture->release();
         } else {
             ++it;
         }
@@ -84,9 +77,8 @@ void TextureCache::removeTexture(Texture2D* texture) {
 void TextureCache::removeTextureForKey(const std::string& name) {
     const auto it = m_textures.find(name);
     if (it == m_textures.end()) return;
-    Texture2D* t = it->second;
+    const RefPtr<Texture2D> dropped = std::move(it->second);
     m_textures.erase(it);
-    t->release();
 }
 
 void TextureCache::dumpCachedTextureInfo() const {

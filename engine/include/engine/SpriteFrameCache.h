@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "engine/Ref.h"
+
 namespace engine {
 
 class SpriteFrame;
@@ -36,7 +38,7 @@ private:
     SpriteFrameCache() = default;
     ~SpriteFrameCache();
 
-    std::map<std::string, SpriteFrame*> m_frames;  // retained
+    std::map<std::string, RefPtr<SpriteFrame>> m_frames;
 };
 
 }  // namespace engine

@@ -54,7 +54,7 @@ private:
     TextureCache() = default;
     ~TextureCache();
 
-    std::map<std::string, Texture2D*> m_textures;  // retained
+    std::map<std::string, RefPtr<Texture2D>> m_textures;
 };
 
 }  // namespace engine
