@@ -31,29 +31,29 @@ void Scheduler::addTimer(Timer timer, bool paused) {
     if (paused) pauseTarget(m_timers.back()->target);
 }
 
-void Scheduler::schedule(Ref* target, TimerFn fn, float interval, unsigned int repeat, float delay, bool paused) {
-    if (!target || !fn) return;
+Scheduler::Timer Scheduler::makeTimer(Ref* target, float interval, unsigned int repeat, float delay) {
     Timer t;
     t.target = target;
-    t.fn = fn;
     t.interval = std::max(0.f, interval);
     t.repeat = repeat;
     t.delay = std::max(0.f, delay);
     t.useDelay = delay > 0.f;
+    return t;
+}
+
+void Scheduler::schedule(Ref* target, TimerFn fn, float interval, unsigned int repeat, float delay, bool paused) {
+    if (!target || !fn) return;
+    Timer t = makeTimer(target, interval, repeat, delay);
+    t.fn = fn;
     addTimer(std::move(t), paused);
 }
 
 void Scheduler::schedule(Ref* target, const std::string& key, std::function<void(float)> fn, float interval,
                          unsigned int repeat, float delay, bool paused) {
     if (!target || !fn || key.empty()) return;
-    Timer t;
-    t.target = target;
+    Timer t = makeTimer(target, interval, repeat, delay);
     t.key = key;
     t.callback = std::move(fn);
-    t.interval = std::max(0.f, interval);
-    t.repeat = repeat;
-    t.delay = std::max(0.f, delay);
-    t.useDelay = delay > 0.f;
     addTimer(std::move(t), paused);
 }
 

@@ -87,6 +87,9 @@ private:
 
     Timer* findTimer(Ref* target, TimerFn fn, const std::string& key);
     const Timer* findTimer(Ref* target, TimerFn fn, const std::string& key) const;
+    /// A timer of `target` with the timing both schedule() forms share
+    /// (negative interval and delay count as 0); no callback yet.
+    static Timer makeTimer(Ref* target, float interval, unsigned int repeat, float delay);
     void addTimer(Timer timer, bool paused);
     void removeTimer(Timer& timer);
     void sweep();
