@@ -227,7 +227,6 @@ void SlidingLayer::update(float dt) {
         bounceState = 0;
         return;
     }
-    TAG_IS_TOUCH_ENABLED = kNoDragStep;
     if (horizontal)
         setPositionX(pos.x + velocity);
     else
