@@ -1,6 +1,7 @@
 #include "engine/KeyValueStore.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -32,6 +33,15 @@ std::string floatText(float value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+/// A float as people read it in a trace: six significant digits, so the
+/// 0.90999997 that 90 / 100 + 0.01 rounds to reads 0.91. The file keeps the
+/// exact text above.
+std::string traceText(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", double(value));
+    return buffer;
 }
 
 std::optional<float> parseFloat(const char* text) {
@@ -191,9 +201,9 @@ void KeyValueStore::load() {
     const auto parsed = doc.load_buffer(bytes->data(), bytes->size());
     const auto root = doc.child(kRootElement);
     if (!parsed || !root) {
-        logOnce("store-unreadable:" + *m_path,
-                "KeyValueStore: cannot parse " + *m_path + " (" + (parsed ? "no store element" : parsed.description()) +
-                    "), starting empty");
+        logOnce("store-unreadable:" + *m_path, "KeyValueStore: cannot parse " + *m_path + " (" +
+                                                   (parsed ? "no store element" : parsed.description()) +
+                                                   "), starting empty");
         return;
     }
 
@@ -209,11 +219,20 @@ void KeyValueStore::load() {
         const char* text = entry.text().get();
         const std::string kind = entry.name();
         if (kind == kFloatElement) {
-            if (const auto f = parseFloat(text)) m_values[key] = *f; else skipped = true;
+            if (const auto f = parseFloat(text))
+                m_values[key] = *f;
+            else
+                skipped = true;
         } else if (kind == kBoolElement) {
-            if (const auto b = parseBool(text)) m_values[key] = *b; else skipped = true;
+            if (const auto b = parseBool(text))
+                m_values[key] = *b;
+            else
+                skipped = true;
         } else if (kind == kIntElement) {
-            if (const auto i = parseInt(text)) m_values[key] = *i; else skipped = true;
+            if (const auto i = parseInt(text))
+                m_values[key] = *i;
+            else
+                skipped = true;
         } else if (kind == kStringElement) {
             m_values[key] = std::string(text);
         } else {
@@ -228,7 +247,7 @@ void KeyValueStore::set(const std::string& key, Value value) {
     if (m_observer) {
         std::string text;
         if (const auto* f = std::get_if<float>(&value)) {
-            text = floatText(*f);
+            text = traceText(*f);
         } else if (const auto* b = std::get_if<bool>(&value)) {
             text = *b ? "true" : "false";
         } else if (const auto* i = std::get_if<std::int32_t>(&value)) {

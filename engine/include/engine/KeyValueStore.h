@@ -21,7 +21,7 @@ struct StoreEvent {
     enum class Kind { Set, Flush };
     Kind kind = Kind::Set;
     std::string key;
-    /// The value in its trace form: shortest float (0.91), true/false,
+    /// The value in its trace form: a float to six significant digits (0.91), true/false,
     /// integer digits, or a quoted text.
     std::string value;
 };
