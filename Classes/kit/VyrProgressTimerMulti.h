@@ -24,7 +24,7 @@ public:
     void addState(float from, float to, const std::string& file);
     /// Switches state when p leaves the current range (the last state whose
     /// range holds p wins), then sets the percentage (clamped to 0..100).
-    void setPercentage(float p);
+    void setPercentage(float p) override;
 
     [[nodiscard]] int currentState() const { return m_current; }
     [[nodiscard]] float currentFrom() const { return m_from; }

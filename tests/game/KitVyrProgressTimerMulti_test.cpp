@@ -45,6 +45,23 @@ TEST_F(VyrProgressTimerMultiTest, ThePercentagePicksTheStatePicture) {
     EXPECT_EQ(timer->getSprite(), first);
 }
 
+TEST_F(VyrProgressTimerMultiTest, AProgressActionSwitchesTheStateToo) {
+    // Actions reach the timer through the engine's progress timer type.
+    VyrProgressTimerMulti* timer = VyrProgressTimerMulti::create();
+    timer->addState(0, 50, "dot.png");
+    timer->addState(50, 100, "arrow_intersect.png");
+    root->addChild(timer);
+    timer->runAction(engine::ProgressTo::create(0.5f, 80.f));
+    advance(1.0);
+    EXPECT_EQ(timer->getPercentage(), 80.f);
+    EXPECT_EQ(timer->currentState(), 1);
+    EXPECT_EQ(timer->currentFrom(), 50.f);
+    timer->runAction(engine::ProgressFromTo::create(0.5f, 60.f, 20.f));
+    advance(1.0);
+    EXPECT_EQ(timer->getPercentage(), 20.f);
+    EXPECT_EQ(timer->currentState(), 0);
+}
+
 TEST_F(VyrProgressTimerMultiTest, AMissingPictureStillMakesAState) {
     VyrProgressTimerMulti* timer = VyrProgressTimerMulti::create();
     timer->addState(0, 100, "no_such_bar.png");

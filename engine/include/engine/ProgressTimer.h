@@ -46,8 +46,9 @@ public:
 
     void setType(ProgressTimerType type) { m_type = type; }
     [[nodiscard]] ProgressTimerType getType() const { return m_type; }
-    /// 0..100; values outside are clamped, NaN is ignored.
-    void setPercentage(float percent);
+    /// 0..100; values outside are clamped, NaN is ignored. Virtual, so the
+    /// progress actions reach timers that react to it (picture states).
+    virtual void setPercentage(float percent);
     [[nodiscard]] float getPercentage() const { return m_percentage; }
     /// Fraction of the content rectangle (0..1 each, y up) that the bar grows
     /// from or the wedge turns around. Clamped to 0..1.
