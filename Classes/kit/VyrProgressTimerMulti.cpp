@@ -18,15 +18,12 @@ void VyrProgressTimerMulti::addState(float from, float to, const std::string& fi
 }
 
 void VyrProgressTimerMulti::makeCurrent(int index) {
-    const State& state = m_states[static_cast<std::size_t>(index)];
     m_current = index;
-    m_from = state.from;
-    m_to = state.to;
-    setSprite(state.sprite.get());
+    setSprite(current().sprite.get());
 }
 
 void VyrProgressTimerMulti::setPercentage(float p) {
-    if (p < m_from || p > m_to) {
+    if (p < currentFrom() || p > currentTo()) {
         for (std::size_t i = 0; i < m_states.size(); ++i) {
             if (p >= m_states[i].from && p <= m_states[i].to) makeCurrent(static_cast<int>(i));
         }

@@ -27,8 +27,9 @@ public:
     void setPercentage(float p) override;
 
     [[nodiscard]] int currentState() const { return m_current; }
-    [[nodiscard]] float currentFrom() const { return m_from; }
-    [[nodiscard]] float currentTo() const { return m_to; }
+    /// The current state's range; -1 while there is no state.
+    [[nodiscard]] float currentFrom() const { return m_current == kNoState ? kNoRange : current().from; }
+    [[nodiscard]] float currentTo() const { return m_current == kNoState ? kNoRange : current().to; }
     [[nodiscard]] std::size_t stateCount() const { return m_states.size(); }
 
     [[nodiscard]] std::string typeName() const override { return "VyrProgressTimerMulti"; }
@@ -39,10 +40,11 @@ private:
         float to = 0.f;
         engine::RefPtr<engine::Sprite> sprite;
     };
+    /// What currentFrom() and currentTo() read before the first state.
+    static constexpr float kNoRange = -1.f;
     void makeCurrent(int index);
+    [[nodiscard]] const State& current() const { return m_states[static_cast<std::size_t>(m_current)]; }
 
     std::vector<State> m_states;
     int m_current = kNoState;
-    float m_from = -1.f;
-    float m_to = -1.f;
 };
