@@ -42,12 +42,8 @@ public:
     /// cannot be set up.
     static VyrButton* btnAddWithArray(engine::Array* array);
 
-    /// Lines the items up left to right around x = 0, `padding` points apart.
-    void alignItemsHorizontallyWithPadding(float padding) { engine::Menu::alignItemsHorizontallyWithPadding(padding); }
-    void alignItemsHorizontally() { engine::Menu::alignItemsHorizontally(); }
-    /// Stacks the items top to bottom around y = 0, `padding` points apart.
-    void alignItemsVerticallyWithPadding(float padding) { engine::Menu::alignItemsVerticallyWithPadding(padding); }
-    void alignItemsVertically() { engine::Menu::alignItemsVertically(); }
+    // The align helpers (alignItemsHorizontally... / alignItemsVertically...)
+    // are the engine menu's own.
 
     /// The whole menu takes touches or refuses them.
     void applyEnabled(bool enabled) { setEnabled(enabled); }
