@@ -2,6 +2,6 @@
 
 engine::Scene* HairDesign1::scene() { return sceneWith(create()); }
 
-HairDesign1* HairDesign1::create() { return createDesign<HairDesign1>(); }
+HairDesign1* HairDesign1::create() { return scenes::createLayer<HairDesign1>(); }
 
 void HairDesign1::HairDesign1_Completed(float) { celebrateDesign(); }

@@ -2,6 +2,6 @@
 
 engine::Scene* HairDesign2::scene() { return sceneWith(create()); }
 
-HairDesign2* HairDesign2::create() { return createDesign<HairDesign2>(); }
+HairDesign2* HairDesign2::create() { return scenes::createLayer<HairDesign2>(); }
 
 void HairDesign2::HairDesign2_Completed(float) { celebrateDesign(); }

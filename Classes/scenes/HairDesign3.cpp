@@ -2,6 +2,6 @@
 
 engine::Scene* HairDesign3::scene() { return sceneWith(create()); }
 
-HairDesign3* HairDesign3::create() { return createDesign<HairDesign3>(); }
+HairDesign3* HairDesign3::create() { return scenes::createLayer<HairDesign3>(); }
 
 void HairDesign3::HairDesign3_Completed(float) { celebrateDesign(); }

@@ -2,6 +2,6 @@
 
 engine::Scene* HairDesign4::scene() { return sceneWith(create()); }
 
-HairDesign4* HairDesign4::create() { return createDesign<HairDesign4>(); }
+HairDesign4* HairDesign4::create() { return scenes::createLayer<HairDesign4>(); }
 
 void HairDesign4::HairDesign4_Completed(float) { celebrateDesign(); }

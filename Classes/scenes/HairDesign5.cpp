@@ -2,6 +2,6 @@
 
 engine::Scene* HairDesign5::scene() { return sceneWith(create()); }
 
-HairDesign5* HairDesign5::create() { return createDesign<HairDesign5>(); }
+HairDesign5* HairDesign5::create() { return scenes::createLayer<HairDesign5>(); }
 
 void HairDesign5::HairDesign5_Completed(float) { celebrateDesign(); }

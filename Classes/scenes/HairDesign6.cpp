@@ -2,6 +2,6 @@
 
 engine::Scene* HairDesign6::scene() { return sceneWith(create()); }
 
-HairDesign6* HairDesign6::create() { return createDesign<HairDesign6>(); }
+HairDesign6* HairDesign6::create() { return scenes::createLayer<HairDesign6>(); }
 
 void HairDesign6::HairDesign6_Completed(float) { celebrateDesign(); }

@@ -267,10 +267,8 @@ void HairDesignBase::Character_Create() {
 // --- touches ---------------------------------------------------------------------------------
 
 bool HairDesignBase::takeTouch(const engine::TouchSet& touches) {
-    if (touches.empty() || !touches.front()) return false;
+    if (!scenes::touchInLayer(*this, touches, touchPoint)) return false;
     currentTouch = touches.front();
-    const engine::Director& director = engine::Director::instance();
-    touchPoint = convertToNodeSpace(director.convertToGL(currentTouch->getLocationInView()));
     return true;
 }
 
@@ -398,6 +396,7 @@ void HairDesignBase::touchesCancelled(const engine::TouchSet& touches) {
 // --- leaving ------------------------------------------------------------------------------------
 
 void HairDesignBase::method_one(engine::Ref* /*sender*/) {
+    if (!m_exit.open(*this, "back button")) return;
     engine::Scene* next = tavolin::createScene("LevelScreen");
     if (!next) {
         engine::log("HairDesign: no LevelScreen scene to go back to");
@@ -409,15 +408,18 @@ void HairDesignBase::method_one(engine::Ref* /*sender*/) {
     audio.playEffect("other button.mp3", false);
     setTouchEnabled(false);
     setKeypadEnabled(false);
+    m_exit.close();
     engine::Director::instance().replaceScene(next);
 }
 
 void HairDesignBase::keyBackClicked() {
+    if (!m_exit.open(*this, "Back key")) return;
     engine::Scene* next = tavolin::createScene("HairStyleSelect");
     if (!next) {
         engine::log("HairDesign: no HairStyleSelect scene to go back to");
         return;
     }
+    m_exit.close();
     engine::Director::instance().replaceScene(next);
 }
 

@@ -25,6 +25,7 @@
 #include "engine/Layer.h"
 #include "engine/Ref.h"
 #include "scenes/HairDesignTables.h"
+#include "scenes/SceneCommon.h"
 
 namespace engine {
 class Array;
@@ -221,17 +222,6 @@ protected:
     /// The design's HairDesignN_Completed, scheduled after the last stage.
     [[nodiscard]] virtual engine::TimerFn completedMethod() const = 0;
 
-    /// A layer of type T in a scene of its own; nullptr when the set-up fails.
-    template <class T>
-    static T* createDesign() {
-        T* layer = new T();
-        if (!layer->init()) {
-            delete layer;
-            return nullptr;
-        }
-        layer->autorelease();
-        return layer;
-    }
     /// A new scene holding `layer`; an empty scene when the layer is null.
     static engine::Scene* sceneWith(engine::Layer* layer);
 
@@ -264,6 +254,8 @@ private:
     void burst();
 
     const tavolin::design::DesignInfo* m_design = nullptr;
+    /// Refuses a second scene change before the first is carried out.
+    scenes::SceneExit m_exit;
     /// Set while a completion has already started the arrow on its way to the
     /// next stage, so making that stage ready does not jump it there.
     bool m_arrowOnItsWay = false;

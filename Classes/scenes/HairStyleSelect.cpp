@@ -10,10 +10,8 @@
 #include "kit/VyrDelayTime.h"
 #include "kit/VyrEaseBackOut.h"
 #include "kit/VyrGrid.h"
-#include "kit/VyrImage.h"
 #include "kit/VyrMoveTo.h"
 #include "kit/VyrNavigation.h"
-#include "kit/VyrParticle.h"
 #include "kit/VyrRotateBy.h"
 #include "kit/VyrRotateTo.h"
 #include "kit/VyrScaleTo.h"
@@ -64,8 +62,6 @@ const DesignButton kDesignButtons[HairStyleSelect::kDesignCount] = {
 };
 
 constexpr const char* kBackground = "level_bg.png";
-constexpr const char* kStars = "Twinkling_Star.plist";
-constexpr const char* kBurst = "level_select.plist";
 constexpr const char* kBack = "Menu_back.png";
 constexpr const char* kClickSound = "Other button.ogg";
 
@@ -93,23 +89,9 @@ engine::FiniteTimeAction* wobble() {
 
 }  // namespace
 
-engine::Scene* HairStyleSelect::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    HairStyleSelect* layer = HairStyleSelect::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+engine::Scene* HairStyleSelect::scene() { return scenes::sceneOf<HairStyleSelect>(); }
 
-HairStyleSelect* HairStyleSelect::create() {
-    auto* layer = new HairStyleSelect();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+HairStyleSelect* HairStyleSelect::create() { return scenes::createLayer<HairStyleSelect>(); }
 
 bool HairStyleSelect::init() {
     if (!engine::Layer::init()) return false;
@@ -120,22 +102,10 @@ bool HairStyleSelect::init() {
     demoClass::VyrPromotion_ShowMoreButton();
     demoClass::VyrPromotion_ShowHomeScreenPopup(false);
 
-    backgroundSprite = VyrImage::imageAdd(this, kBackground, gridX(384), gridY(512));
-    backgroundSprite->setScaleX(fx());
-    backgroundSprite->setScaleY(fy());
+    backgroundSprite = scenes::addBackdrop(*this, kBackground);
 
-    starParticle = VyrParticle::particleAdd(this, kStars, winSize.width / 2, winSize.height / 2);
-    if (starParticle) {
-        starParticle->setScaleX(fx());
-        starParticle->setScaleY(fy());
-    }
-    selectParticle = VyrParticle::particleAdd(nullptr, kBurst, winSize.width / 2, winSize.height / 2);
-    if (selectParticle) {
-        selectParticle->setScaleX(fx());
-        selectParticle->setScaleY(fy());
-        selectParticle->stopSystem();
-        addChild(selectParticle, kBurstZ);
-    }
+    starParticle = scenes::addStars(*this);
+    selectParticle = scenes::addSelectBurst(*this, kBurstZ);
 
     for (int n = 1; n <= kDesignCount; ++n) {
         const DesignButton& row = kDesignButtons[n - 1];
@@ -167,15 +137,6 @@ bool HairStyleSelect::init() {
 
     setTouchEnabled(true);
     GoogleAnalytics::sendScreen("Tavolin_HairStyleSelect");
-    return true;
-}
-
-bool HairStyleSelect::startLeaving(const char* by) {
-    if (m_leaving) {
-        engine::log("HairStyleSelect: already leaving; %s ignored", by);
-        return false;
-    }
-    m_leaving = true;
     return true;
 }
 
@@ -235,19 +196,16 @@ void HairStyleSelect::Transition_Design(float dt) {
     (void)dt;
     // Left already (the back button or the Back key in this very frame): the
     // mode select that follows keeps its more-games button.
-    if (m_leaving) {
-        engine::log("HairStyleSelect: already leaving; design change ignored");
-        return;
-    }
+    if (!m_exit.open(*this, "design change")) return;
     demoClass::VyrPromotion_HideMoreButton();
     if (selectedDesign < 1 || selectedDesign > kDesignCount) return;
-    m_leaving = true;
+    m_exit.close();
     VyrNavigation::presentView(kDesignButtons[selectedDesign - 1].scene());
 }
 
 void HairStyleSelect::Back_button(engine::Ref* sender) {
     (void)sender;
-    if (!startLeaving("back button")) return;
+    if (!m_exit.begin(*this, "back button")) return;
     VyrSound::playEffect(kClickSound);
     // A pending design transition is a timer of this layer: it goes with it.
     VyrNavigation::presentView(LevelScreen::scene());
@@ -257,22 +215,20 @@ void HairStyleSelect::random_Effect(float dt) { (void)dt; }
 
 // --- touches and keys -------------------------------------------------------------------------
 
-void HairStyleSelect::storeTouch(const engine::TouchSet& touches) {
-    if (touches.empty()) return;
-    const engine::Vec2 gl = engine::Director::instance().convertToGL(touches.front()->getLocationInView());
-    touchPoint = convertToNodeSpace(gl);
+void HairStyleSelect::touchesBegan(const engine::TouchSet& touches) {
+    scenes::touchInLayer(*this, touches, touchPoint);
 }
 
-void HairStyleSelect::touchesBegan(const engine::TouchSet& touches) { storeTouch(touches); }
-
-void HairStyleSelect::touchesMoved(const engine::TouchSet& touches) { storeTouch(touches); }
+void HairStyleSelect::touchesMoved(const engine::TouchSet& touches) {
+    scenes::touchInLayer(*this, touches, touchPoint);
+}
 
 void HairStyleSelect::touchesEnded(const engine::TouchSet& touches) {
-    storeTouch(touches);
+    scenes::touchInLayer(*this, touches, touchPoint);
     engine::log("%f %f", touchPoint.x, touchPoint.y);
 }
 
 void HairStyleSelect::keyBackClicked() {
-    if (!startLeaving("Back key")) return;
+    if (!m_exit.begin(*this, "Back key")) return;
     engine::Director::instance().replaceScene(LevelScreen::scene());
 }

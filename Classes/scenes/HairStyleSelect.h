@@ -8,6 +8,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
+#include "scenes/SceneCommon.h"
 
 namespace engine {
 class ParticleSystem;
@@ -72,14 +73,7 @@ public:
     int selectedDesign = 0;
 
 private:
-    /// Set once this scene has asked for the next one. Until the switch is
-    /// carried out (next frame) further taps, keys and timers that would
-    /// leave are ignored: several touch events can arrive within one frame,
-    /// and the last request would otherwise win (a Back key beaten by a
-    /// pending change firing in the same frame) or build the next scene twice.
-    bool m_leaving = false;
-    /// True the first time; false (logged) once the scene is already leaving.
-    bool startLeaving(const char* by);
+    /// Refuses a second scene change before the first is carried out.
+    scenes::SceneExit m_exit;
     void chooseDesign(int design);
-    void storeTouch(const engine::TouchSet& touches);
 };

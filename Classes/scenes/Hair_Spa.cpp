@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <new>
 
 #include "engine/Actions.h"
 #include "engine/Audio.h"
@@ -36,6 +35,7 @@
 #include "platform/demoClass.h"
 #include "scenes/HairStyleSelect.h"
 #include "scenes/LevelScreen.h"
+#include "scenes/SceneCommon.h"
 #include "scenes/SpaTools.h"
 
 using engine::Vec2;
@@ -226,16 +226,8 @@ engine::Scene* Hair_Spa::scene() {
     return scene;
 }
 
-Hair_Spa* Hair_Spa::create() {
-    // Value-initialised: every field starts at zero before the set-up runs.
-    auto* layer = new (std::nothrow) Hair_Spa();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+// Value-initialised (new T()): every field starts at zero before the set-up runs.
+Hair_Spa* Hair_Spa::create() { return scenes::createLayer<Hair_Spa>(); }
 
 bool Hair_Spa::init() {
     if (!Layer::init()) return false;
@@ -520,13 +512,8 @@ void Hair_Spa::perfumeAfter() {
 // --- touches ------------------------------------------------------------------------------------
 
 bool Hair_Spa::takeTouch(const engine::TouchSet& touches) {
-    if (touches.empty() || !touches.front()) return false;
+    if (!scenes::touchInLayer(*this, touches, touchPoint)) return false;
     currentTouch = touches.front();
-    // View pixels, then GL points, then this layer's space: the last step
-    // undoes the scene's vertical squeeze, so the point is in grid units
-    // under the finger even while a banner shrinks the view.
-    const Vec2 gl = engine::Director::instance().convertToGL(currentTouch->getLocationInView());
-    touchPoint = convertToNodeSpace(gl);
     return true;
 }
 
@@ -927,6 +914,7 @@ void Hair_Spa::Particle_Stop(float) {
 // --- leaving ---------------------------------------------------------------------------------------
 
 void Hair_Spa::method_one(engine::Ref*) {
+    if (!m_exit.begin(*this, "back button")) return;
     backItem->setEnabled(false);
     nextItem->setEnabled(false);
     engine::AudioEngine::instance().stopAllEffects();
@@ -937,6 +925,7 @@ void Hair_Spa::method_one(engine::Ref*) {
 }
 
 void Hair_Spa::method_two(engine::Ref*) {
+    if (!m_exit.begin(*this, "next button")) return;
     nextItem->setEnabled(false);
     backItem->setEnabled(false);
     engine::AudioEngine::instance().stopAllEffects();
@@ -946,7 +935,10 @@ void Hair_Spa::method_two(engine::Ref*) {
     engine::Director::instance().replaceScene(HairStyleSelect::scene());
 }
 
-void Hair_Spa::keyBackClicked() { engine::Director::instance().replaceScene(LevelScreen::scene()); }
+void Hair_Spa::keyBackClicked() {
+    if (!m_exit.begin(*this, "Back key")) return;
+    engine::Director::instance().replaceScene(LevelScreen::scene());
+}
 
 void Hair_Spa::onExit() {
     // Leaving with a tool in hand (the Back key during a drag) must not take

@@ -16,6 +16,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "kit/VyrImage.h"
+#include "scenes/SceneCommon.h"
 
 namespace engine {
 class Menu;
@@ -179,6 +180,8 @@ public:
     unsigned int steamSoundId = 0;
 
 private:
+    /// Refuses a second scene change before the first is carried out.
+    scenes::SceneExit m_exit;
     /// One pick-up: which steps a tool takes, in its order (Hair_Spa.cpp).
     struct PickUpRow;
     /// By spa::Tool.

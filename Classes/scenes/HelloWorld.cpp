@@ -17,7 +17,6 @@
 #include "kit/VyrMemoryManagement.h"
 #include "kit/VyrMoveTo.h"
 #include "kit/VyrNavigation.h"
-#include "kit/VyrParticle.h"
 #include "kit/VyrRotateBy.h"
 #include "kit/VyrScaleTo.h"
 #include "kit/VyrSequence.h"
@@ -33,7 +32,6 @@ namespace {
 // --- pictures and sounds ----------------------------------------------------------------
 constexpr const char* kBackground = "main_bg.png";
 constexpr const char* kTitle = "title_english.png";
-constexpr const char* kStars = "Twinkling_Star.plist";
 constexpr const char* kShower = "main_shower.png";
 constexpr const char* kPlay = "main_play.png";
 constexpr const char* kSetting = "Menu_setting.png";
@@ -73,23 +71,9 @@ constexpr float kPanelItemSquash = 0.8f;
 
 }  // namespace
 
-engine::Scene* HelloWorld::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    HelloWorld* layer = HelloWorld::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+engine::Scene* HelloWorld::scene() { return scenes::sceneOf<HelloWorld>(); }
 
-HelloWorld* HelloWorld::create() {
-    auto* layer = new HelloWorld();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+HelloWorld* HelloWorld::create() { return scenes::createLayer<HelloWorld>(); }
 
 bool HelloWorld::init() {
     if (!engine::Layer::init()) return false;
@@ -99,15 +83,9 @@ bool HelloWorld::init() {
     demoClass::VyrPromotion_ShowMoreButton();
     demoClass::VyrPromotion_ShowHomeScreenPopup(true);
 
-    backgroundSprite = VyrImage::imageAdd(this, kBackground, gridX(384), gridY(512));
-    backgroundSprite->setScaleX(fx());
-    backgroundSprite->setScaleY(fy());
+    backgroundSprite = scenes::addBackdrop(*this, kBackground);
 
-    starParticle = VyrParticle::particleAdd(this, kStars, winSize.width / 2, winSize.height / 2);
-    if (starParticle) {
-        starParticle->setScaleX(fx());
-        starParticle->setScaleY(fy());
-    }
+    starParticle = scenes::addStars(*this);
 
     VyrSound::playEffect(kGreeting);
 
@@ -176,20 +154,11 @@ void HelloWorld::showSoundPicture(const char* file) {
     soundItem->changeNormalImage(file);
 }
 
-bool HelloWorld::startLeaving(const char* by) {
-    if (m_leaving) {
-        engine::log("HelloWorld: already leaving; %s ignored", by);
-        return false;
-    }
-    m_leaving = true;
-    return true;
-}
-
 // --- buttons ------------------------------------------------------------------------------
 
 void HelloWorld::onplayclick(engine::Ref* sender) {
     (void)sender;
-    if (!startLeaving("play button")) return;
+    if (!m_exit.begin(*this, "play button")) return;
     VyrSound::playEffect(kPlaySound);
     VyrNavigation::presentView(LevelScreen::scene());
 }
@@ -369,14 +338,8 @@ void HelloWorld::HideSettingPanel() {
 
 // --- touches and keys -------------------------------------------------------------------------
 
-void HelloWorld::storeTouch(const engine::TouchSet& touches) {
-    if (touches.empty()) return;
-    const engine::Vec2 gl = engine::Director::instance().convertToGL(touches.front()->getLocationInView());
-    touchPoint = convertToNodeSpace(gl);
-}
-
 void HelloWorld::touchesBegan(const engine::TouchSet& touches) {
-    storeTouch(touches);
+    if (!scenes::touchInLayer(*this, touches, touchPoint)) return;
     if (!titleSprite->boundingBox().containsPoint(touchPoint)) return;
     VyrSound::playEffect(kGreeting);
     setTouchEnabled(false);
@@ -388,10 +351,10 @@ void HelloWorld::touchesBegan(const engine::TouchSet& touches) {
     VyrTimer::VyrScheduleOnce(this, &HelloWorld::Settouchon, kTitleTapPause);
 }
 
-void HelloWorld::touchesMoved(const engine::TouchSet& touches) { storeTouch(touches); }
+void HelloWorld::touchesMoved(const engine::TouchSet& touches) { scenes::touchInLayer(*this, touches, touchPoint); }
 
 void HelloWorld::touchesEnded(const engine::TouchSet& touches) {
-    storeTouch(touches);
+    scenes::touchInLayer(*this, touches, touchPoint);
     engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
 }
 

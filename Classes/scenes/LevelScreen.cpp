@@ -10,10 +10,8 @@
 #include "kit/VyrDelayTime.h"
 #include "kit/VyrEaseBackOut.h"
 #include "kit/VyrGrid.h"
-#include "kit/VyrImage.h"
 #include "kit/VyrMoveTo.h"
 #include "kit/VyrNavigation.h"
-#include "kit/VyrParticle.h"
 #include "kit/VyrRotateBy.h"
 #include "kit/VyrScaleTo.h"
 #include "kit/VyrSequence.h"
@@ -29,8 +27,6 @@
 namespace {
 
 constexpr const char* kBackground = "level_bg.png";
-constexpr const char* kStars = "Twinkling_Star.plist";
-constexpr const char* kBurst = "level_select.plist";
 constexpr const char* kBack = "Menu_back.png";
 constexpr const char* kSpa = "hair-spa.png";
 constexpr const char* kStyle = "hair-styles.png";
@@ -62,23 +58,9 @@ constexpr float kButtonScale = 0.5f;
 
 }  // namespace
 
-engine::Scene* LevelScreen::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    LevelScreen* layer = LevelScreen::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+engine::Scene* LevelScreen::scene() { return scenes::sceneOf<LevelScreen>(); }
 
-LevelScreen* LevelScreen::create() {
-    auto* layer = new LevelScreen();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+LevelScreen* LevelScreen::create() { return scenes::createLayer<LevelScreen>(); }
 
 bool LevelScreen::init() {
     if (!engine::Layer::init()) return false;
@@ -89,15 +71,9 @@ bool LevelScreen::init() {
     demoClass::VyrPromotion_ShowMoreButton();
     demoClass::VyrPromotion_ShowHomeScreenPopup(false);
 
-    backgroundSprite = VyrImage::imageAdd(this, kBackground, gridX(384), gridY(512));
-    backgroundSprite->setScaleX(fx());
-    backgroundSprite->setScaleY(fy());
+    backgroundSprite = scenes::addBackdrop(*this, kBackground);
 
-    starParticle = VyrParticle::particleAdd(this, kStars, winSize.width / 2, winSize.height / 2);
-    if (starParticle) {
-        starParticle->setScaleX(fx());
-        starParticle->setScaleY(fy());
-    }
+    starParticle = scenes::addStars(*this);
 
     backItem = VyrButtonImage::imageAdd(kBack, kBack, this, &LevelScreen::Back_Action);
     backItem->setScale(0.f);
@@ -122,28 +98,13 @@ bool LevelScreen::init() {
     backItem->runAction(VyrSpawn::applySpawn(VyrScaleTo::applyScale(1.0f, gridScale() * kButtonScale),
                                              VyrRotateBy::applyRotate(1.0f, 360.f), nullptr));
 
-    selectParticle = VyrParticle::particleAdd(nullptr, kBurst, winSize.width / 2, winSize.height / 2);
-    if (selectParticle) {
-        selectParticle->setScaleX(fx());
-        selectParticle->setScaleY(fy());
-        selectParticle->stopSystem();
-        addChild(selectParticle, kBurstZ);
-    }
+    selectParticle = scenes::addSelectBurst(*this, kBurstZ);
 
     pulseTurn = 1;
     VyrTimer::VyrSchedule(this, &LevelScreen::function_random_effect, kPulseInterval);
 
     setTouchEnabled(true);
     GoogleAnalytics::sendScreen("Tavolin_LevelScreen");
-    return true;
-}
-
-bool LevelScreen::startLeaving(const char* by) {
-    if (m_leaving) {
-        engine::log("LevelScreen: already leaving; %s ignored", by);
-        return false;
-    }
-    m_leaving = true;
     return true;
 }
 
@@ -175,7 +136,7 @@ void LevelScreen::Spaview(engine::Ref* sender) {
 
 void LevelScreen::Spaview_Action(float dt) {
     (void)dt;
-    if (!startLeaving("spa change")) return;
+    if (!m_exit.begin(*this, "spa change")) return;
     VyrNavigation::presentView(Hair_Spa::scene());
 }
 
@@ -187,13 +148,13 @@ void LevelScreen::HairStyle(engine::Ref* sender) {
 
 void LevelScreen::HairStyle_Action(float dt) {
     (void)dt;
-    if (!startLeaving("style change")) return;
+    if (!m_exit.begin(*this, "style change")) return;
     VyrNavigation::presentView(HairStyleSelect::scene());
 }
 
 void LevelScreen::Back_Action(engine::Ref* sender) {
     (void)sender;
-    if (!startLeaving("back button")) return;
+    if (!m_exit.begin(*this, "back button")) return;
     VyrSound::playEffect(kClickSound);
     backItem->runAction(
         VyrSpawn::applySpawn(VyrScaleTo::applyScale(1.0f, 0.f), VyrRotateBy::applyRotate(1.0f, 360.f), nullptr));
@@ -220,22 +181,16 @@ void LevelScreen::function_random_effect(float dt) {
 
 // --- touches and keys -------------------------------------------------------------------------
 
-void LevelScreen::storeTouch(const engine::TouchSet& touches) {
-    if (touches.empty()) return;
-    const engine::Vec2 gl = engine::Director::instance().convertToGL(touches.front()->getLocationInView());
-    touchPoint = convertToNodeSpace(gl);
-}
+void LevelScreen::touchesBegan(const engine::TouchSet& touches) { scenes::touchInLayer(*this, touches, touchPoint); }
 
-void LevelScreen::touchesBegan(const engine::TouchSet& touches) { storeTouch(touches); }
-
-void LevelScreen::touchesMoved(const engine::TouchSet& touches) { storeTouch(touches); }
+void LevelScreen::touchesMoved(const engine::TouchSet& touches) { scenes::touchInLayer(*this, touches, touchPoint); }
 
 void LevelScreen::touchesEnded(const engine::TouchSet& touches) {
-    storeTouch(touches);
+    scenes::touchInLayer(*this, touches, touchPoint);
     engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
 }
 
 void LevelScreen::keyBackClicked() {
-    if (!startLeaving("Back key")) return;
+    if (!m_exit.begin(*this, "Back key")) return;
     engine::Director::instance().replaceScene(HelloWorld::scene());
 }

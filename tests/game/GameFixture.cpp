@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 
+#include <algorithm>
 #include <random>
 
 #include "app/Globals.h"
@@ -151,6 +152,13 @@ bool GameTest::logged(const std::string& needle) const {
     for (const auto& l : logs)
         if (l.find(needle) != std::string::npos) return true;
     return false;
+}
+
+int GameTest::screensSent(const std::string& layerName) const {
+    const std::string screen = "\"Tavolin_" + layerName + "\"";
+    return int(std::count_if(host.calls.begin(), host.calls.end(), [&](const std::string& call) {
+        return call.find("sendScreen") != std::string::npos && call.find(screen) != std::string::npos;
+    }));
 }
 
 bool GameTest::heard(const std::string& needle) const {

@@ -397,6 +397,29 @@ TEST_F(HairDesignTest, TheBackKeyGoesToTheStyleSelectAndAPendingStageNeverReadie
     EXPECT_EQ(std::count(effects.begin(), effects.end(), "correct.ogg"), 0);
 }
 
+TEST_F(HairDesignTest, TwoBackKeysInOneFrameBuildOneStyleSelect) {
+    open(4);
+    host.calls.clear();
+    director().handleBackKey();
+    director().handleBackKey();
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "HairStyleSelect");
+    EXPECT_EQ(screensSent("HairStyleSelect"), 1);
+    EXPECT_TRUE(logged("HairDesign4: already leaving; Back key ignored"));
+}
+
+TEST_F(HairDesignTest, TheBackKeyIsNotOverruledByTheBackButtonInTheSameFrame) {
+    open(2);
+    host.calls.clear();
+    director().handleBackKey();
+    tap(80, 850);
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "HairStyleSelect");
+    EXPECT_EQ(screensSent("LevelScreen"), 0);
+    EXPECT_EQ(played("other button.mp3"), 0);
+    EXPECT_TRUE(logged("HairDesign2: already leaving; back button ignored"));
+}
+
 // --- the trail ----------------------------------------------------------------------------------
 
 TEST_F(HairDesignTest, TheTrailFollowsTheFingerOnlyWhileOnThePath) {

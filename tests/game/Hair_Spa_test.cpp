@@ -744,6 +744,43 @@ TEST_F(SpaTest, BackKeyInTheMiddleOfADragLeavesSilently) {
     EXPECT_TRUE(stopped(loop)) << "the shower's loop does not follow into the next screen";
 }
 
+// Several ways out can arrive within one frame (a double Back press, the
+// Back key and a button); the first one is taken and the rest are refused,
+// so one next scene is built and it is the one asked for first.
+struct SpaExitCase {
+    const char* name;
+    std::vector<const char*> ways;  // "key", "back", "next"
+    const char* expectedScene;
+    const char* refusal;  // nullptr: the button switched the keys off, the key never arrives
+};
+
+class SpaExitTest : public SpaTest, public ::testing::WithParamInterface<SpaExitCase> {};
+
+TEST_P(SpaExitTest, OnlyTheFirstWayOutInAFrameIsTaken) {
+    const SpaExitCase& c = GetParam();
+    host.calls.clear();
+    for (const std::string way : c.ways) {
+        if (way == "key") director().handleBackKey();
+        if (way == "back") tap(80, 850);
+        if (way == "next") tap(650, 850);
+    }
+    frames(1);
+    EXPECT_EQ(runningLayerName(), c.expectedScene);
+    EXPECT_EQ(screensSent("LevelScreen") + screensSent("HairStyleSelect"), 1);
+    if (c.refusal) {
+        EXPECT_TRUE(logged(c.refusal));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spa, SpaExitTest,
+    ::testing::Values(
+        SpaExitCase{"TwoBackKeys", {"key", "key"}, "LevelScreen", "Hair_Spa: already leaving; Back key ignored"},
+        SpaExitCase{
+            "BackKeyThenNext", {"key", "next"}, "LevelScreen", "Hair_Spa: already leaving; next button ignored"},
+        SpaExitCase{"NextThenBackKey", {"next", "key"}, "HairStyleSelect", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- no assets at all -------------------------------------------------------------------------------------
 
 TEST_F(SpaTest, PlaysWithoutAnyPictureSoundOrParticleFile) {

@@ -1,0 +1,67 @@
+#include "scenes/SceneCommon.h"
+
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Sprite.h"
+#include "engine/Touch.h"
+#include "kit/VyrGrid.h"
+#include "kit/VyrImage.h"
+#include "kit/VyrParticle.h"
+
+namespace scenes {
+
+namespace {
+
+constexpr const char* kStars = "Twinkling_Star.plist";
+constexpr const char* kBurst = "level_select.plist";
+
+template <class N>
+N* stretched(N* node) {
+    if (node) {
+        node->setScaleX(fx());
+        node->setScaleY(fy());
+    }
+    return node;
+}
+
+engine::Vec2 windowCentre() {
+    const engine::Size win = engine::Director::instance().getWinSize();
+    return {win.width / 2, win.height / 2};
+}
+
+}  // namespace
+
+bool touchInLayer(const engine::Layer& layer, const engine::TouchSet& touches, engine::Vec2& point) {
+    if (touches.empty() || !touches.front()) return false;
+    const engine::Vec2 gl = engine::Director::instance().convertToGL(touches.front()->getLocationInView());
+    point = layer.convertToNodeSpace(gl);
+    return true;
+}
+
+bool SceneExit::open(const engine::Node& scene, const char* by) const {
+    if (!m_leaving) return true;
+    engine::log("%s: already leaving; %s ignored", scene.typeName().c_str(), by);
+    return false;
+}
+
+engine::Sprite* addBackdrop(engine::Layer& layer, const char* file) {
+    return stretched(VyrImage::imageAdd(&layer, file, gridX(384), gridY(512)));
+}
+
+engine::ParticleSystem* addStars(engine::Layer& layer) {
+    const engine::Vec2 centre = windowCentre();
+    return stretched(VyrParticle::particleAdd(&layer, kStars, centre.x, centre.y));
+}
+
+engine::ParticleSystem* addSelectBurst(engine::Layer& layer, int z) {
+    const engine::Vec2 centre = windowCentre();
+    engine::ParticleSystem* burst = stretched(VyrParticle::particleAdd(nullptr, kBurst, centre.x, centre.y));
+    if (burst) {
+        burst->stopSystem();
+        layer.addChild(burst, z);
+    }
+    return burst;
+}
+
+}  // namespace scenes
