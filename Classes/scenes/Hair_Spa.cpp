@@ -134,6 +134,40 @@ constinit const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
      &Hair_Spa::perfumeAfter},
 };
 
+// --- the drag table --------------------------------------------------------------------
+//
+// While a tool's drag flag is 1 every finger move runs its move routine; the
+// lift runs its release (its sounds, counters and followers, in its order),
+// then the common put-back: drag flag off, actions stopped, scale back to the
+// grid scale (not the shower, which is never pulsed), the resting picture,
+// home in 0.2 s and the resting z order 0.2 s later.
+
+struct Hair_Spa::DragRow {
+    VyrImage* Hair_Spa::*tool;
+    Tool which;
+    int Hair_Spa::*dragFlag;
+    void (Hair_Spa::*move)();
+    void (Hair_Spa::*release)();
+    bool rescale;
+    const char* restingPicture;  // nullptr: the picture stays
+};
+
+// In put-back order, by spa::Tool.
+constinit const Hair_Spa::DragRow Hair_Spa::kDragRows[kToolCount] = {
+    {&Hair_Spa::shampooTool, Tool::Shampoo, &Hair_Spa::shampooDragging, &Hair_Spa::moveShampoo,
+     &Hair_Spa::shampooRelease, true, nullptr},
+    {&Hair_Spa::conditionerTool, Tool::Conditioner, &Hair_Spa::conditionerDragging, &Hair_Spa::moveConditioner,
+     &Hair_Spa::conditionerRelease, true, nullptr},
+    {&Hair_Spa::showerTool, Tool::Shower, &Hair_Spa::showerDragging, &Hair_Spa::moveShower, &Hair_Spa::showerRelease,
+     false, "spa_shower_1.png"},
+    {&Hair_Spa::steamTool, Tool::Steamer, &Hair_Spa::steamDragging, &Hair_Spa::moveSteamer, &Hair_Spa::steamerRelease,
+     true, nullptr},
+    {&Hair_Spa::dryerTool, Tool::Dryer, &Hair_Spa::dryerDragging, &Hair_Spa::moveDryer, &Hair_Spa::dryerRelease, true,
+     nullptr},
+    {&Hair_Spa::perfumeTool, Tool::Perfume, &Hair_Spa::perfumeDragging, &Hair_Spa::movePerfume,
+     &Hair_Spa::perfumeRelease, true, "perfume_animation-1.png"},
+};
+
 namespace {
 
 // --- the touch-began table ------------------------------------------------------------
@@ -538,12 +572,8 @@ void Hair_Spa::parkNavigation() {
 
 void Hair_Spa::touchesMoved(const engine::TouchSet& touches) {
     if (!takeTouch(touches)) return;
-    if (shampooDragging == 1) moveShampoo();
-    if (conditionerDragging == 1) moveConditioner();
-    if (showerDragging == 1) moveShower();
-    if (steamDragging == 1) moveSteamer();
-    if (dryerDragging == 1) moveDryer();
-    if (perfumeDragging == 1) movePerfume();
+    for (const DragRow& row : kDragRows)
+        if (this->*row.dragFlag == 1) (this->*row.move)();
 }
 
 void Hair_Spa::moveShampoo() {
@@ -780,88 +810,72 @@ void Hair_Spa::putBack() {
     backMenu->setPosition(grid(kBackMenuPos));
     nextMenu->setPosition(grid(kNextMenuPos));
     VyrSound::stopEffect(dryerSoundId);
-    const float g = gridScale();
-    const auto reorderSoon = [this] { VyrTimer::VyrScheduleOnce(this, &Hair_Spa::Tools_Order, kToolsOrderDelay); };
+    for (const DragRow& row : kDragRows) {
+        if (this->*row.dragFlag != 1) continue;
+        // The tool's own sounds, counters and followers first, in its order.
+        (this->*row.release)();
+        this->*row.dragFlag = 0;
+        VyrImage* tool = this->*row.tool;
+        tool->stopAllActions();
+        if (row.rescale) tool->applyScale(gridScale());
+        if (row.restingPicture) tool->imageChange(row.restingPicture);
+        moveHome(tool, row.which);
+        VyrTimer::VyrScheduleOnce(this, &Hair_Spa::Tools_Order, kToolsOrderDelay);
+    }
+}
 
-    if (shampooDragging == 1) {
-        if (shampooCount == kCountFull && saidShowerAfterShampoo == 0) {
-            VyrSound::stopEffect(bubbleSoundId);
-            VyrSound::playEffect("shower plz.ogg");
-            saidShowerAfterShampoo = 1;
-        }
+void Hair_Spa::shampooRelease() {
+    if (shampooCount == kCountFull && saidShowerAfterShampoo == 0) {
         VyrSound::stopEffect(bubbleSoundId);
-        bubbleSoundState = 1;
-        shampooDragging = 0;
-        shampooTool->stopAllActions();
-        shampooTool->applyScale(g);
-        moveHome(shampooTool, Tool::Shampoo);
-        shampooHit->setPosition(grid(kParkGrid));
-        reorderSoon();
+        VyrSound::playEffect("shower plz.ogg");
+        saidShowerAfterShampoo = 1;
     }
-    if (conditionerDragging == 1) {
-        if (conditionerCount == kCountFull && saidShowerAfterConditioner == 0) {
-            VyrSound::playEffect("shower plz.ogg");
-            saidShowerAfterConditioner = 1;
-        }
-        spreadSoundState = 1;
-        conditionerDragging = 0;
-        VyrSound::stopEffect(spreadSoundId);
-        conditionerTool->stopAllActions();
-        conditionerTool->applyScale(g);
-        moveHome(conditionerTool, Tool::Conditioner);
-        conditionerHit->setPosition(grid(kParkGrid));
-        reorderSoon();
+    VyrSound::stopEffect(bubbleSoundId);
+    bubbleSoundState = 1;
+    shampooHit->setPosition(grid(kParkGrid));
+}
+
+void Hair_Spa::conditionerRelease() {
+    if (conditionerCount == kCountFull && saidShowerAfterConditioner == 0) {
+        VyrSound::playEffect("shower plz.ogg");
+        saidShowerAfterConditioner = 1;
     }
-    if (showerDragging == 1) {
-        showerDragging = 0;
-        VyrSound::stopEffect(showerSoundId);
-        VyrSound::stopAllEffects();
-        showerTool->imageChange("spa_shower_1.png");
-        showerTool->stopAllActions();
-        moveHome(showerTool, Tool::Shower);
-        showerWater->setPosition(grid(kParkFar));
-        showerHit->setPosition(grid(kParkFar));
-        reorderSoon();
+    spreadSoundState = 1;
+    VyrSound::stopEffect(spreadSoundId);
+    conditionerHit->setPosition(grid(kParkGrid));
+}
+
+void Hair_Spa::showerRelease() {
+    VyrSound::stopEffect(showerSoundId);
+    VyrSound::stopAllEffects();
+    showerWater->setPosition(grid(kParkFar));
+    showerHit->setPosition(grid(kParkFar));
+}
+
+void Hair_Spa::steamerRelease() {
+    VyrSound::stopAllEffects();
+    steamParticle->setPosition(grid(kParkGrid));
+    if (steamCount == kSteamFull) steamCount = 0;
+}
+
+void Hair_Spa::dryerRelease() {
+    VyrSound::stopEffect(dryerSoundId);
+    VyrSound::stopAllEffects();
+    if (dryerCount == kDryerFull) dryerCount = kDryerIdle;
+    dryerParticle->stopSystem();
+    for (VyrImage* node : {hair, dirtMask, conditionerCoat}) {
+        node->stopAllActions();
+        node->setRotation(0);
     }
-    if (steamDragging == 1) {
-        steamDragging = 0;
-        VyrSound::stopAllEffects();
-        steamTool->stopAllActions();
-        steamTool->applyScale(g);
-        moveHome(steamTool, Tool::Steamer);
-        steamParticle->setPosition(grid(kParkGrid));
-        if (steamCount == kSteamFull) steamCount = 0;
-        reorderSoon();
-    }
-    if (dryerDragging == 1) {
-        dryerDragging = 0;
-        dryerTool->stopAllActions();
-        dryerTool->applyScale(g);
-        moveHome(dryerTool, Tool::Dryer);
-        VyrSound::stopEffect(dryerSoundId);
-        VyrSound::stopAllEffects();
-        if (dryerCount == kDryerFull) dryerCount = kDryerIdle;
-        dryerParticle->stopSystem();
-        for (VyrImage* node : {hair, dirtMask, conditionerCoat}) {
-            node->stopAllActions();
-            node->setRotation(0);
-        }
-        dryerHit->setPosition(grid(kParkGrid));
-        reorderSoon();
-    }
-    if (perfumeDragging == 1) {
-        perfumeSpray->stopSystem();
-        perfumeDragging = 0;
+    dryerHit->setPosition(grid(kParkGrid));
+}
+
+void Hair_Spa::perfumeRelease() {
+    perfumeSpray->stopSystem();
+    VyrSound::stopEffect(spraySoundId);
+    if (perfumeCount == kPerfumeFull) {
         VyrSound::stopEffect(spraySoundId);
-        perfumeTool->stopAllActions();
-        perfumeTool->applyScale(g);
-        perfumeTool->imageChange("perfume_animation-1.png");
-        moveHome(perfumeTool, Tool::Perfume);
-        if (perfumeCount == kPerfumeFull) {
-            VyrSound::stopEffect(spraySoundId);
-            perfumeCount = 0;
-        }
-        reorderSoon();
+        perfumeCount = 0;
     }
 }
 

@@ -187,6 +187,11 @@ private:
     /// By spa::Tool.
     static const PickUpRow kPickUps[];
 
+    /// One draggable tool: its move and its put-back (Hair_Spa.cpp).
+    struct DragRow;
+    /// By spa::Tool, in put-back order.
+    static const DragRow kDragRows[];
+
     void pickUp(const PickUpRow& row);
     /// Shampoo, shower, dryer and perfume steps of their own (see the pick-up table).
     void shampooOwn();
@@ -207,7 +212,14 @@ private:
     void moveSteamer();
     void moveDryer();
     void movePerfume();
+    /// Every tool being dragged goes back to its shelf (see the drag table).
     void putBack();
+    void shampooRelease();
+    void conditionerRelease();
+    void showerRelease();
+    void steamerRelease();
+    void dryerRelease();
+    void perfumeRelease();
     void startDripping(int drop);
     void celebrate();
     void allRinsed();
