@@ -67,6 +67,15 @@ double stepTime(double elapsed, float duration, double total) {
     return std::max(0.0, elapsed);
 }
 
+/// Fresh copies of a container's parts, in order.
+template <class Part>
+std::vector<FiniteTimeAction*> clonesOf(const std::vector<Part>& parts) {
+    std::vector<FiniteTimeAction*> copies;
+    copies.reserve(parts.size());
+    for (const Part& p : parts) copies.push_back(p.action->clone());
+    return copies;
+}
+
 }  // namespace
 
 // --- moves ------------------------------------------------------------------------
@@ -478,12 +487,7 @@ void Sequence::seek(double time) {
     p.action->update(float(local));
 }
 
-Sequence* Sequence::clone() const {
-    std::vector<FiniteTimeAction*> copies;
-    copies.reserve(m_parts.size());
-    for (const Part& p : m_parts) copies.push_back(p.action->clone());
-    return create(copies);
-}
+Sequence* Sequence::clone() const { return create(clonesOf(m_parts)); }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
@@ -570,12 +574,7 @@ void Spawn::seek(double time) {
     }
 }
 
-Spawn* Spawn::clone() const {
-    std::vector<FiniteTimeAction*> copies;
-    copies.reserve(m_parts.size());
-    for (const Part& p : m_parts) copies.push_back(p.action->clone());
-    return create(copies);
-}
+Spawn* Spawn::clone() const { return create(clonesOf(m_parts)); }
 
 Spawn* Spawn::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
