@@ -161,10 +161,11 @@ int GameTest::screensSent(const std::string& layerName) const {
     }));
 }
 
-bool GameTest::heard(const std::string& needle) const {
-    for (const auto& a : audio)
-        if (a.find(needle) != std::string::npos) return true;
-    return false;
+bool GameTest::heard(const std::string& needle) const { return heardCount(needle) > 0; }
+
+int GameTest::heardCount(const std::string& needle) const {
+    return int(std::count_if(audio.begin(), audio.end(),
+                             [&](const std::string& a) { return a.find(needle) != std::string::npos; }));
 }
 
 std::string GameTest::runningLayerName() const {

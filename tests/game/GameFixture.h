@@ -64,6 +64,8 @@ protected:
     /// True when an audio event's trace form contains `needle`
     /// (`effect "Play Button.ogg"`, `music volume 10`).
     [[nodiscard]] bool heard(const std::string& needle) const;
+    /// How many audio events' trace forms contain `needle`.
+    [[nodiscard]] int heardCount(const std::string& needle) const;
     /// How many times a scene of class `layerName` was set up, read from its
     /// analytics screen ("Tavolin_LevelScreen") in the host's calls.
     [[nodiscard]] int screensSent(const std::string& layerName) const;

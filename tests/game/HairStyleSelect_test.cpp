@@ -41,10 +41,6 @@ protected:
         select = runningLayer<HairStyleSelect>();
         ASSERT_NE(select, nullptr);
     }
-    [[nodiscard]] int count(const std::string& needle) const {
-        return int(std::count_if(audio.begin(), audio.end(),
-                                 [&](const std::string& a) { return a.find(needle) != std::string::npos; }));
-    }
     [[nodiscard]] static std::string pictureOf(Node* image) {
         auto* sprite = dynamic_cast<Sprite*>(image);
         return sprite && sprite->getTexture() ? sprite->getTexture()->getFileName() : "";
@@ -109,7 +105,7 @@ TEST_P(HairStyleSelectChoiceTest, DimsTheOthersBurstsAtTheButtonAndOpensItsDesig
     start();
     advance(1.7);
     tap(at.x, at.y);
-    EXPECT_EQ(count("effect \"Other button.ogg\""), 1);
+    EXPECT_EQ(heardCount("effect \"Other button.ogg\""), 1);
     EXPECT_EQ(select->selectedDesign, chosen);
     EXPECT_TRUE(select->selectParticle->isActive());
     EXPECT_EQ(select->selectParticle->getPosition(), at);
@@ -136,7 +132,7 @@ TEST_F(HairStyleSelectTest, ASecondChoiceWithinThatSecondIsIgnored) {
     tap(189, 311);
     advance(0.5);
     tap(189, 643);
-    EXPECT_EQ(count("Other button.ogg"), 1);
+    EXPECT_EQ(heardCount("Other button.ogg"), 1);
     EXPECT_EQ(select->selectedDesign, 4);
     EXPECT_EQ(select->designItem[1]->getOpacity(), 130);
     advance(0.55);
@@ -149,7 +145,7 @@ TEST_F(HairStyleSelectTest, TheBackButtonDuringThatSecondLeavesAndTheDesignNever
     tap(570, 311);
     advance(0.5);
     tap(kBack.x, kBack.y);
-    EXPECT_EQ(count("Other button.ogg"), 2);
+    EXPECT_EQ(heardCount("Other button.ogg"), 2);
     frames(1);
     EXPECT_EQ(runningLayerName(), "LevelScreen");
     advance(2.0);

@@ -48,10 +48,6 @@ protected:
         auto* sprite = dynamic_cast<Sprite*>(image);
         return sprite && sprite->getTexture() ? sprite->getTexture()->getFileName() : "";
     }
-    [[nodiscard]] int count(const std::string& needle) const {
-        return int(std::count_if(audio.begin(), audio.end(),
-                                 [&](const std::string& a) { return a.find(needle) != std::string::npos; }));
-    }
     HelloWorld* menu = nullptr;
 };
 
@@ -127,7 +123,7 @@ TEST_F(HelloWorldTest, TwoPlayTapsWithinOneFrameOpenOneModeSelect) {
     EXPECT_EQ(runningLayerName(), "LevelScreen");
     const auto names = host.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "showInterstitialAd"), 1);
-    EXPECT_EQ(count("Play Button.ogg"), 1);
+    EXPECT_EQ(heardCount("Play Button.ogg"), 1);
 }
 
 TEST_F(HelloWorldTest, ThePanelStartsFoldedWithItsButtonsStackedAndOff) {
@@ -158,7 +154,7 @@ TEST_F(HelloWorldTest, UnfoldingSlidesTheButtonsOutAndEnablesThemOneSecondLater)
     start();
     tap(kSettingButton.x, kSettingButton.y);
     EXPECT_EQ(menu->panelOpen, 1);
-    EXPECT_EQ(count("effect \"other button.mp3\""), 1);
+    EXPECT_EQ(heardCount("effect \"other button.mp3\""), 1);
     advance(0.9);
     EXPECT_FALSE(menu->soundItem->isEnabled());
     EXPECT_FALSE(menu->shareItem->isEnabled());
@@ -220,23 +216,23 @@ TEST_F(HelloWorldTest, TheTitleAnswersTapsOnlyFromThreeSecondsOnAndThenPausesOne
     start();
     advance(2.5);
     tap(kTitle.x, kTitle.y);
-    EXPECT_EQ(count("hair do design.ogg"), 1);  // only the greeting of the set-up
+    EXPECT_EQ(heardCount("hair do design.ogg"), 1);  // only the greeting of the set-up
     advance(0.6);
 
     tap(kTitle.x, kTitle.y);
-    EXPECT_EQ(count("hair do design.ogg"), 2);
+    EXPECT_EQ(heardCount("hair do design.ogg"), 2);
     EXPECT_FALSE(menu->isTouchEnabled());
     advance(0.5);
     EXPECT_NEAR(menu->titleSprite->getScaleX(), 0.5f, 0.01);
     EXPECT_NEAR(menu->titleSprite->getScaleY(), 0.5f, 0.01);
     tap(kTitle.x, kTitle.y);  // still paused
-    EXPECT_EQ(count("hair do design.ogg"), 2);
+    EXPECT_EQ(heardCount("hair do design.ogg"), 2);
     advance(1.05);
     EXPECT_TRUE(menu->isTouchEnabled());
     advance(0.2);  // squeeze 0.5 s, rest 0.2 s, spring back 1 s
     EXPECT_NEAR(menu->titleSprite->getScaleX(), 1.f, 0.01);
     tap(kTitle.x, kTitle.y);
-    EXPECT_EQ(count("hair do design.ogg"), 3);
+    EXPECT_EQ(heardCount("hair do design.ogg"), 3);
 }
 
 TEST_F(HelloWorldTest, ShareSavesTheMenuWithoutItsButtonsAndHandsItToTheHost) {

@@ -31,10 +31,6 @@ protected:
         level = runningLayer<LevelScreen>();
         ASSERT_NE(level, nullptr);
     }
-    [[nodiscard]] int count(const std::string& needle) const {
-        return int(std::count_if(audio.begin(), audio.end(),
-                                 [&](const std::string& a) { return a.find(needle) != std::string::npos; }));
-    }
     LevelScreen* level = nullptr;
 };
 
@@ -101,7 +97,7 @@ TEST_P(LevelScreenChoiceTest, BurstsTurnsOverIgnoresASecondChoiceAndMovesOnTwoSe
     const bool spa = c.chosen == kSpa;
     VyrButtonImage* chosen = spa ? level->spaItem : level->styleItem;
     VyrButtonImage* other = spa ? level->styleItem : level->spaItem;
-    EXPECT_EQ(count("effect \"Other button.ogg\""), 1);
+    EXPECT_EQ(heardCount("effect \"Other button.ogg\""), 1);
     EXPECT_TRUE(level->selectParticle->isActive());
     EXPECT_EQ(level->selectParticle->getPosition(), c.chosen);
     EXPECT_EQ(other->getOpacity(), 150);
@@ -112,7 +108,7 @@ TEST_P(LevelScreenChoiceTest, BurstsTurnsOverIgnoresASecondChoiceAndMovesOnTwoSe
 
     advance(0.5);
     tap(c.other.x, c.other.y);  // ignored: no sound, no burst there
-    EXPECT_EQ(count("effect \"Other button.ogg\""), 1);
+    EXPECT_EQ(heardCount("effect \"Other button.ogg\""), 1);
     EXPECT_EQ(level->selectParticle->getPosition(), c.chosen);
     advance(0.35);
     EXPECT_LT(chosen->getScaleX(), 0.f);  // half-way through turning over
@@ -161,7 +157,7 @@ TEST_F(LevelScreenTest, MoreWaysOutWithinOneFrameBuildOneMainMenu) {
     director().handleBackKey();
     frames(1);
     EXPECT_EQ(runningLayerName(), "HelloWorld");
-    EXPECT_EQ(count("Other button.ogg"), 1);
+    EXPECT_EQ(heardCount("Other button.ogg"), 1);
     const auto names = host.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "mainScreenTrue"), 1);
 }
