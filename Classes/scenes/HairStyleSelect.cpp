@@ -94,17 +94,12 @@ engine::Scene* HairStyleSelect::scene() { return scenes::sceneOf<HairStyleSelect
 HairStyleSelect* HairStyleSelect::create() { return scenes::createLayer<HairStyleSelect>(); }
 
 bool HairStyleSelect::init() {
-    if (!engine::Layer::init()) return false;
-    winSize = engine::Director::instance().getWinSize();
+    if (!initMenu(kBackground)) return false;
 
     demoClass::ShowFullScreenAd();
-    setKeypadEnabled(true);
     demoClass::VyrPromotion_ShowMoreButton();
     demoClass::VyrPromotion_ShowHomeScreenPopup(false);
 
-    backgroundSprite = scenes::addBackdrop(*this, kBackground);
-
-    starParticle = scenes::addStars(*this);
     selectParticle = scenes::addSelectBurst(*this, kBurstZ);
 
     for (int n = 1; n <= kDesignCount; ++n) {
@@ -215,16 +210,8 @@ void HairStyleSelect::random_Effect(float dt) { (void)dt; }
 
 // --- touches and keys -------------------------------------------------------------------------
 
-void HairStyleSelect::touchesBegan(const engine::TouchSet& touches) {
-    scenes::touchInLayer(*this, touches, touchPoint);
-}
-
-void HairStyleSelect::touchesMoved(const engine::TouchSet& touches) {
-    scenes::touchInLayer(*this, touches, touchPoint);
-}
-
 void HairStyleSelect::touchesEnded(const engine::TouchSet& touches) {
-    scenes::touchInLayer(*this, touches, touchPoint);
+    storeTouch(touches);
     engine::log("%f %f", touchPoint.x, touchPoint.y);
 }
 

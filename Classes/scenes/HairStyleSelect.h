@@ -7,8 +7,7 @@
 #include <string>
 
 #include "engine/Geometry.h"
-#include "engine/Layer.h"
-#include "scenes/SceneCommon.h"
+#include "scenes/MenuSceneBase.h"
 
 namespace engine {
 class ParticleSystem;
@@ -19,7 +18,7 @@ class Sprite;
 class VyrButton;
 class VyrButtonImage;
 
-class HairStyleSelect : public engine::Layer {
+class HairStyleSelect : public MenuSceneBase {
 public:
     /// Number of hair designs, and of buttons.
     static constexpr int kDesignCount = 6;
@@ -48,21 +47,13 @@ public:
     /// Nothing: the buttons have no idle effect here.
     void random_Effect(float dt);
 
-    void touchesBegan(const engine::TouchSet& touches) override;
-    void touchesMoved(const engine::TouchSet& touches) override;
+    /// Keeps the finger's place and logs it as two plain numbers.
     void touchesEnded(const engine::TouchSet& touches) override;
     void keyBackClicked() override;
 
     [[nodiscard]] std::string typeName() const override { return "HairStyleSelect"; }
 
-    /// Latest touch location, in this layer's space.
-    engine::Vec2 touchPoint;
-    /// Window size read at set-up, points.
-    engine::Size winSize;
-    engine::Sprite* backgroundSprite = nullptr;
-    /// The particle systems are nullptr when their definition could not be read.
-    engine::ParticleSystem* starParticle = nullptr;
-    /// Bursts at the chosen button.
+    /// Bursts at the chosen button; nullptr when its definition could not be read.
     engine::ParticleSystem* selectParticle = nullptr;
     /// Design button N is designItem[N] in designMenu[N]; index 0 is unused.
     std::array<VyrButtonImage*, kDesignCount + 1> designItem{};
@@ -73,7 +64,5 @@ public:
     int selectedDesign = 0;
 
 private:
-    /// Refuses a second scene change before the first is carried out.
-    scenes::SceneExit m_exit;
     void chooseDesign(int design);
 };

@@ -76,16 +76,10 @@ engine::Scene* HelloWorld::scene() { return scenes::sceneOf<HelloWorld>(); }
 HelloWorld* HelloWorld::create() { return scenes::createLayer<HelloWorld>(); }
 
 bool HelloWorld::init() {
-    if (!engine::Layer::init()) return false;
-    winSize = engine::Director::instance().getWinSize();
-    setKeypadEnabled(true);
+    if (!initMenu(kBackground)) return false;
 
     demoClass::VyrPromotion_ShowMoreButton();
     demoClass::VyrPromotion_ShowHomeScreenPopup(true);
-
-    backgroundSprite = scenes::addBackdrop(*this, kBackground);
-
-    starParticle = scenes::addStars(*this);
 
     VyrSound::playEffect(kGreeting);
 
@@ -339,7 +333,7 @@ void HelloWorld::HideSettingPanel() {
 // --- touches and keys -------------------------------------------------------------------------
 
 void HelloWorld::touchesBegan(const engine::TouchSet& touches) {
-    if (!scenes::touchInLayer(*this, touches, touchPoint)) return;
+    if (!storeTouch(touches)) return;
     if (!titleSprite->boundingBox().containsPoint(touchPoint)) return;
     VyrSound::playEffect(kGreeting);
     setTouchEnabled(false);
@@ -349,13 +343,6 @@ void HelloWorld::touchesBegan(const engine::TouchSet& touches) {
         VyrScaleTo::applyScale(0.5f, fx() * 0.5f, fy() * 0.5f), VyrDelayTime::applyDelayTime(0.2f),
         VyrEaseBounceOut::applyEaseBounceOut(VyrScaleTo::applyScale(1.0f, fx(), fy())), nullptr));
     VyrTimer::VyrScheduleOnce(this, &HelloWorld::Settouchon, kTitleTapPause);
-}
-
-void HelloWorld::touchesMoved(const engine::TouchSet& touches) { scenes::touchInLayer(*this, touches, touchPoint); }
-
-void HelloWorld::touchesEnded(const engine::TouchSet& touches) {
-    scenes::touchInLayer(*this, touches, touchPoint);
-    engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
 }
 
 void HelloWorld::keyBackClicked() {

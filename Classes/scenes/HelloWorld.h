@@ -9,8 +9,7 @@
 #include <string>
 
 #include "engine/Geometry.h"
-#include "engine/Layer.h"
-#include "scenes/SceneCommon.h"
+#include "scenes/MenuSceneBase.h"
 
 namespace engine {
 class ParticleSystem;
@@ -21,7 +20,7 @@ class Sprite;
 class VyrButton;
 class VyrButtonImage;
 
-class HelloWorld : public engine::Layer {
+class HelloWorld : public MenuSceneBase {
 public:
     /// Tags of the settings panel's three buttons.
     static constexpr int kSettingTag = 1000;
@@ -58,21 +57,13 @@ public:
     /// Builds the settings panel, folded.
     void create_SettingPanel();
 
+    /// Keeps the finger's place; a touch on the title squeezes it.
     void touchesBegan(const engine::TouchSet& touches) override;
-    void touchesMoved(const engine::TouchSet& touches) override;
-    void touchesEnded(const engine::TouchSet& touches) override;
     void keyBackClicked() override;
 
     [[nodiscard]] std::string typeName() const override { return "HelloWorld"; }
 
-    /// Latest touch location, in this layer's space.
-    engine::Vec2 touchPoint;
-    /// Window size read at set-up, points.
-    engine::Size winSize;
-    engine::Sprite* backgroundSprite = nullptr;
     engine::Sprite* titleSprite = nullptr;
-    /// nullptr when the particle definition could not be read.
-    engine::ParticleSystem* starParticle = nullptr;
     engine::Sprite* showerLeft = nullptr;
     engine::Sprite* showerRight = nullptr;
     VyrButtonImage* playItem = nullptr;
@@ -89,8 +80,6 @@ public:
     unsigned int clickSoundId = 0;
 
 private:
-    /// Refuses a second scene change before the first is carried out.
-    scenes::SceneExit m_exit;
     void unfoldPanel();
     void foldPanel();
     void toggleSound();

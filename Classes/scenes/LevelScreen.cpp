@@ -63,17 +63,11 @@ engine::Scene* LevelScreen::scene() { return scenes::sceneOf<LevelScreen>(); }
 LevelScreen* LevelScreen::create() { return scenes::createLayer<LevelScreen>(); }
 
 bool LevelScreen::init() {
-    if (!engine::Layer::init()) return false;
-    winSize = engine::Director::instance().getWinSize();
-    setKeypadEnabled(true);
+    if (!initMenu(kBackground)) return false;
 
     demoClass::ShowFullScreenAd();
     demoClass::VyrPromotion_ShowMoreButton();
     demoClass::VyrPromotion_ShowHomeScreenPopup(false);
-
-    backgroundSprite = scenes::addBackdrop(*this, kBackground);
-
-    starParticle = scenes::addStars(*this);
 
     backItem = VyrButtonImage::imageAdd(kBack, kBack, this, &LevelScreen::Back_Action);
     backItem->setScale(0.f);
@@ -180,15 +174,6 @@ void LevelScreen::function_random_effect(float dt) {
 }
 
 // --- touches and keys -------------------------------------------------------------------------
-
-void LevelScreen::touchesBegan(const engine::TouchSet& touches) { scenes::touchInLayer(*this, touches, touchPoint); }
-
-void LevelScreen::touchesMoved(const engine::TouchSet& touches) { scenes::touchInLayer(*this, touches, touchPoint); }
-
-void LevelScreen::touchesEnded(const engine::TouchSet& touches) {
-    scenes::touchInLayer(*this, touches, touchPoint);
-    engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
-}
 
 void LevelScreen::keyBackClicked() {
     if (!m_exit.begin(*this, "Back key")) return;

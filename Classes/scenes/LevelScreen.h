@@ -7,8 +7,7 @@
 #include <string>
 
 #include "engine/Geometry.h"
-#include "engine/Layer.h"
-#include "scenes/SceneCommon.h"
+#include "scenes/MenuSceneBase.h"
 
 namespace engine {
 class ParticleSystem;
@@ -19,7 +18,7 @@ class Sprite;
 class VyrButton;
 class VyrButtonImage;
 
-class LevelScreen : public engine::Layer {
+class LevelScreen : public MenuSceneBase {
 public:
     /// A new scene holding one new LevelScreen layer (autoreleased); nullptr
     /// when the layer cannot be set up.
@@ -40,21 +39,11 @@ public:
     /// Every 2 s: one of the two big buttons pulses, spa first.
     void function_random_effect(float dt);
 
-    void touchesBegan(const engine::TouchSet& touches) override;
-    void touchesMoved(const engine::TouchSet& touches) override;
-    void touchesEnded(const engine::TouchSet& touches) override;
     void keyBackClicked() override;
 
     [[nodiscard]] std::string typeName() const override { return "LevelScreen"; }
 
-    /// Latest touch location, in this layer's space.
-    engine::Vec2 touchPoint;
-    /// Window size read at set-up, points.
-    engine::Size winSize;
-    engine::Sprite* backgroundSprite = nullptr;
-    /// The particle systems are nullptr when their definition could not be read.
-    engine::ParticleSystem* starParticle = nullptr;
-    /// Bursts at the chosen button.
+    /// Bursts at the chosen button; nullptr when its definition could not be read.
     engine::ParticleSystem* selectParticle = nullptr;
     VyrButtonImage* backItem = nullptr;
     VyrButton* backMenu = nullptr;
@@ -66,8 +55,6 @@ public:
     int pulseTurn = 0;
 
 private:
-    /// Refuses a second scene change before the first is carried out.
-    scenes::SceneExit m_exit;
     /// The chosen button bursts and turns over; both stop answering.
     void choose(VyrButtonImage* chosenItem, VyrButton* chosenMenu, VyrButtonImage* otherItem, VyrButton* otherMenu);
 };
