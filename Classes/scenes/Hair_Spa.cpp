@@ -622,7 +622,10 @@ void Hair_Spa::moveConditioner() {
             spreadSoundId = VyrSound::playEffect("conditoner spread.ogg", true);
             spreadSoundState = 2;
         }
-    } else {
+    } else if (spreadSoundState == 2) {
+        // As with the shampoo's bubbles: idle means the loop is stopped
+        // already, and stopping it on every move off the coat only floods
+        // the trace.
         VyrSound::stopEffect(spreadSoundId);
         spreadSoundState = 1;
     }
@@ -744,8 +747,10 @@ void Hair_Spa::moveDryer() {
             }
             hairSwaying = 1;
         }
-    } else {
-        for (VyrImage* node : {hair, dirtMask, conditionerCoat}) {
+    } else if (hairSwaying == 1) {
+        // Only a running sway needs stopping: the put-back stops it too, so
+        // with hairSwaying at 0 the hair is already still and upright.
+        for (VyrImage* node : swaying) {
             node->setRotation(0);
             node->stopAllActions();
         }

@@ -451,6 +451,29 @@ TEST_F(SpaTest, HairSwaysOnlyWhileTheAirIsOnIt) {
     release();
 }
 
+TEST_F(SpaTest, TheSpreadingLoopIsStoppedOnceWhenTheBottleLeavesTheCoat) {
+    Hair_Spa& s = spa();
+    latherEveryPatch();
+    rinseEveryPatch();
+    ASSERT_EQ(s.conditionerEnabled, 1);
+    pickUp(s.conditionerTool);
+    events.clear();
+    hold({700, 300}, 5);  // beside the guest: nothing playing, nothing to stop
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const AudioEvent& e) { return e.kind == AudioEvent::Kind::StopEffect; }),
+              0);
+    hold(coatCentre(s) - kNozzle, 3);
+    const unsigned int loop = lastId("conditoner spread.ogg");
+    ASSERT_NE(loop, 0u);
+    hold({700, 300}, 5);
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(),
+                      [&](const AudioEvent& e) { return e.kind == AudioEvent::Kind::StopEffect && e.id == loop; }),
+        1);
+    EXPECT_EQ(s.spreadSoundState, 1);
+    release();
+}
+
 TEST_F(SpaTest, PulsesAndDripsRepeatWithTheSameSeed) {
     // Lather pulses and drop delays come from the engine's seeded source, so
     // a run with a given seed repeats exactly.
