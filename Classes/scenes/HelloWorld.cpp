@@ -191,10 +191,10 @@ void HelloWorld::unfoldPanel() {
 
     // Sound first, then share, in a row to the right of the settings button.
     VyrButtonImage* row[] = {soundItem, shareItem};
+    for (VyrButtonImage* each : {settingItem, soundItem, shareItem}) each->setScaleX(fx());
     for (int i = 1; i <= 2; ++i) {
         VyrButtonImage* item = row[i - 1];
         item->stopAllActions();
-        for (VyrButtonImage* each : {settingItem, soundItem, shareItem}) each->setScaleX(fx());
         item->setScaleY(fy() * kPanelItemSquash);
         const float x = settingItem->getPositionX() + (item->boundingBox().size.width + kPanelGap) * float(i);
         item->runAction(
@@ -208,10 +208,9 @@ void HelloWorld::foldPanel() {
     clickSoundId = VyrSound::playEffect(kClickSound);
     panelOpen = 0;
 
-    VyrButtonImage* row[] = {soundItem, shareItem};
-    for (VyrButtonImage* item : row) {
+    for (VyrButtonImage* each : {settingItem, soundItem, shareItem}) each->setScaleX(fx());
+    for (VyrButtonImage* item : {soundItem, shareItem}) {
         item->stopAllActions();
-        for (VyrButtonImage* each : {settingItem, soundItem, shareItem}) each->setScaleX(fx());
         item->setScaleY(fy() * kPanelItemSquash);
         item->setEnabled(false);
         item->runAction(VyrMoveTo::applyMove(kPanelSlideTime, gridX(kPanelItemX), gridY(kPanelItemY)));
