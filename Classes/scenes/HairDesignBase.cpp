@@ -6,7 +6,6 @@
 #include "app/SceneRegistry.h"
 #include "engine/Actions.h"
 #include "engine/Animation.h"
-#include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/ParticleSystem.h"
@@ -403,11 +402,7 @@ void HairDesignBase::method_one(engine::Ref* /*sender*/) {
         return;
     }
     if (backItem) backItem->setEnabled(false);
-    engine::AudioEngine& audio = engine::AudioEngine::instance();
-    audio.stopAllEffects();
-    audio.playEffect("other button.mp3", false);
-    setTouchEnabled(false);
-    setKeypadEnabled(false);
+    scenes::leaveWithClick(*this);
     m_exit.close();
     engine::Director::instance().replaceScene(next);
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "engine/Actions.h"
-#include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Menu.h"
@@ -932,27 +931,17 @@ void Hair_Spa::Particle_Stop(float) {
 
 // --- leaving ---------------------------------------------------------------------------------------
 
-void Hair_Spa::method_one(engine::Ref*) {
-    if (!m_exit.begin(*this, "back button")) return;
+void Hair_Spa::leaveBy(const char* button, engine::Scene* (*next)()) {
+    if (!m_exit.begin(*this, button)) return;
     backItem->setEnabled(false);
     nextItem->setEnabled(false);
-    engine::AudioEngine::instance().stopAllEffects();
-    engine::AudioEngine::instance().playEffect("other button.mp3", false);
-    setTouchEnabled(false);
-    setKeypadEnabled(false);
-    engine::Director::instance().replaceScene(LevelScreen::scene());
+    scenes::leaveWithClick(*this);
+    engine::Director::instance().replaceScene(next());
 }
 
-void Hair_Spa::method_two(engine::Ref*) {
-    if (!m_exit.begin(*this, "next button")) return;
-    nextItem->setEnabled(false);
-    backItem->setEnabled(false);
-    engine::AudioEngine::instance().stopAllEffects();
-    engine::AudioEngine::instance().playEffect("other button.mp3", false);
-    setTouchEnabled(false);
-    setKeypadEnabled(false);
-    engine::Director::instance().replaceScene(HairStyleSelect::scene());
-}
+void Hair_Spa::method_one(engine::Ref*) { leaveBy("back button", &LevelScreen::scene); }
+
+void Hair_Spa::method_two(engine::Ref*) { leaveBy("next button", &HairStyleSelect::scene); }
 
 void Hair_Spa::keyBackClicked() {
     if (!m_exit.begin(*this, "Back key")) return;

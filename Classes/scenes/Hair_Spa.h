@@ -192,6 +192,8 @@ private:
     /// By spa::Tool, in put-back order.
     static const DragRow kDragRows[];
 
+    /// The back and next buttons: both buttons off, the click, then `next`.
+    void leaveBy(const char* button, engine::Scene* (*next)());
     void pickUp(const PickUpRow& row);
     /// Shampoo, shower, dryer and perfume steps of their own (see the pick-up table).
     void shampooOwn();

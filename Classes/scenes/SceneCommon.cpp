@@ -1,5 +1,6 @@
 #include "scenes/SceneCommon.h"
 
+#include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/ParticleSystem.h"
@@ -43,6 +44,14 @@ bool SceneExit::open(const engine::Node& scene, const char* by) const {
     if (!m_leaving) return true;
     engine::log("%s: already leaving; %s ignored", scene.typeName().c_str(), by);
     return false;
+}
+
+void leaveWithClick(engine::Layer& layer) {
+    engine::AudioEngine& audio = engine::AudioEngine::instance();
+    audio.stopAllEffects();
+    audio.playEffect("other button.mp3", false);
+    layer.setTouchEnabled(false);
+    layer.setKeypadEnabled(false);
 }
 
 engine::Sprite* addBackdrop(engine::Layer& layer, const char* file) {

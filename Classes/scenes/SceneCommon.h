@@ -69,6 +69,11 @@ private:
     bool m_leaving = false;
 };
 
+/// What a scene does as it leaves by one of its buttons: every effect
+/// stopped, the click "other button.mp3", and no more touches or keys for
+/// this layer. The caller then asks for the next scene.
+void leaveWithClick(engine::Layer& layer);
+
 /// A full-window picture at the grid centre, stretched to the window.
 engine::Sprite* addBackdrop(engine::Layer& layer, const char* file);
 /// The menus' twinkling stars over the whole window, stretched; nullptr when
