@@ -269,11 +269,10 @@ bool Hair_Spa::init() {
     demoClass::VyrPromotion_HideMoreButton();
     demoClass::VyrPromotion_ShowHomeScreenPopup(false);
 
+    // The only non-zero starting values; every other field starts at zero.
     bubbleSoundState = 1;
     shampooEnabled = 1;
     dryerCount = kDryerIdle;
-    steamCount = 0;
-    conditionerEnabled = 0;
 
     background = addPicture(this, "new_background.png", {384, 512});
 
@@ -348,30 +347,24 @@ void Hair_Spa::Character_Create() {
 
 void Hair_Spa::Panel_buttons() {
     for (std::size_t i = 0; i < kShelves.size(); ++i) {
-        VyrImage* shelf = addPicture(this, kShelfFile, kParkGrid);
-        shelf->applyPosition(gridX(kShelves[i].pos.x), gridY(kShelves[i].pos.y));
+        VyrImage* shelf = addPicture(this, kShelfFile, kShelves[i].pos);
         shelf->applyFlipX(kShelves[i].flipX);
         shelves[i] = shelf;
     }
 }
 
 void Hair_Spa::Shampoo_Create() {
-    shampooCount = 0;
-    conditionerCount = 0;
-    conditionerStage = 0;
     shampooTool = addPicture(this, "spa_shampoo.png", home(Tool::Shampoo));
     shampooHit = addPicture(this, "spa_shampoo_intersect.png", home(Tool::Shampoo));
     shampooHit->applyHidden(true);
 
     const float g = gridScale();
     for (std::size_t i = 0; i < lather.size(); ++i) {
-        VyrImage* patch =
-            VyrImage::imageAdd(characterLayer, "spa_shampoo_bubbles.png", gridX(kParkGrid.x), gridY(kParkGrid.y));
+        VyrImage* patch = VyrImage::imageAdd(characterLayer, "spa_shampoo_bubbles.png", gridX(kLatherPatches[i].x),
+                                             gridY(kLatherPatches[i].y));
         patch->applyScale(1.2f * g);
         patch->applyAlpha(0);
-        latherFull[i] = 0;
         latherRinsable[i] = 1;
-        patch->stopAllActions();
         // Each patch breathes at its own pace, even while it is transparent.
         const float grow = 0.6f + 0.6f * randomUnit();
         const float shrink = 0.6f + 0.6f * randomUnit();
@@ -379,8 +372,6 @@ void Hair_Spa::Shampoo_Create() {
             VyrScaleTo::applyScale(grow, 1.3f * g), VyrScaleTo::applyScale(shrink, 1.2f * g))));
         lather[i] = patch;
     }
-    for (std::size_t i = 0; i < lather.size(); ++i)
-        lather[i]->applyPosition(gridX(kLatherPatches[i].x), gridY(kLatherPatches[i].y));
 }
 
 void Hair_Spa::Conditioner_Create() {
@@ -389,8 +380,6 @@ void Hair_Spa::Conditioner_Create() {
     conditionerTool->applyAlpha(150);
     conditionerHit = addPicture(this, "spa_shampoo_intersect.png", home(Tool::Conditioner));
     conditionerHit->applyHidden(true);
-    coatFull = 0;
-    coatRinsed = 0;
 }
 
 void Hair_Spa::Shower_Create() {
@@ -404,12 +393,12 @@ void Hair_Spa::Shower_Create() {
     showerHit = addPicture(this, "shower_intersect.png", home(Tool::Shower));
     showerHit->applyHidden(true);
 
-    for (VyrImage*& drop : waterDrops) {
-        drop = VyrImage::imageAdd(this, "WaterDrops.png", gridX(kParkGrid.x), gridY(kParkGrid.y));
+    for (std::size_t j = 0; j < waterDrops.size(); ++j) {
+        VyrImage* drop = VyrImage::imageAdd(this, "WaterDrops.png", gridX(kWaterDrops[j].x), gridY(kWaterDrops[j].y));
         drop->applyScale(gridScale());
         drop->applyHidden(true);
+        waterDrops[j] = drop;
     }
-    for (std::size_t j = 0; j < waterDrops.size(); ++j) waterDrops[j]->setPosition(grid(kWaterDrops[j]));
 }
 
 void Hair_Spa::Steam_Create() {

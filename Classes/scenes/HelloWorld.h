@@ -12,7 +12,6 @@
 #include "scenes/MenuSceneBase.h"
 
 namespace engine {
-class ParticleSystem;
 class Ref;
 class Scene;
 class Sprite;

@@ -13,7 +13,6 @@ namespace engine {
 class ParticleSystem;
 class Ref;
 class Scene;
-class Sprite;
 }  // namespace engine
 class VyrButton;
 class VyrButtonImage;
