@@ -8,6 +8,7 @@
 #include "kit/VyrSound.h"
 #include "platform/demoClass.h"
 #include "scenes/HelloWorld.h"
+#include "scenes/SceneCommon.h"
 
 namespace {
 
@@ -22,23 +23,9 @@ constexpr float kPlayY = 177.f;
 
 }  // namespace
 
-engine::Scene* SplashActivity::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    SplashActivity* layer = SplashActivity::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+engine::Scene* SplashActivity::scene() { return scenes::sceneOf<SplashActivity>(); }
 
-SplashActivity* SplashActivity::create() {
-    auto* layer = new SplashActivity();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+SplashActivity* SplashActivity::create() { return scenes::createLayer<SplashActivity>(); }
 
 bool SplashActivity::init() {
     if (!engine::Layer::init()) return false;
@@ -62,11 +49,7 @@ bool SplashActivity::init() {
     return true;
 }
 
-void SplashActivity::storeTouch(const engine::TouchSet& touches) {
-    if (touches.empty()) return;
-    const engine::Vec2 gl = engine::Director::instance().convertToGL(touches.front()->getLocationInView());
-    touchPoint = convertToNodeSpace(gl);
-}
+void SplashActivity::storeTouch(const engine::TouchSet& touches) { scenes::touchInLayer(*this, touches, touchPoint); }
 
 void SplashActivity::touchesBegan(const engine::TouchSet& touches) { storeTouch(touches); }
 
