@@ -145,17 +145,8 @@ Session::~Session() {
 }
 
 void Session::resetEngine() {
-    tavolin::nativeShutdownForTests();
-    engine::Director::instance().reset();
-    engine::AudioEngine::instance().reset();
-    engine::HostBridge::reset();
-    engine::KeyValueStore::instance().reset();
-    engine::TextureCache::purge();
-    engine::SpriteFrameCache::purge();
-    engine::setMessageBoxHandler({});
+    tavolin::resetApplication();
     engine::setLogSink({});
-    engine::resetLogOnce();
-    tavolin::resetGlobals();
 }
 
 void Session::useAudioDevice(std::unique_ptr<engine::AudioDevice> device) {

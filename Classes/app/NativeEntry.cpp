@@ -2,7 +2,15 @@
 
 #include <memory>
 
+#include "app/Globals.h"
+#include "engine/Audio.h"
 #include "engine/Director.h"
+#include "engine/HostBridge.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/MessageBox.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
 #include "engine/View.h"
 
 namespace tavolin {
@@ -35,6 +43,19 @@ void nativeSurfaceCreated(int widthPx, int heightPx, const AppConfig& config) {
 void nativeShutdownForTests() {
     g_application.reset();
     AppDelegate::forgetInstance();
+}
+
+void resetApplication() {
+    nativeShutdownForTests();
+    engine::Director::instance().reset();
+    engine::AudioEngine::instance().reset();
+    engine::HostBridge::reset();
+    engine::KeyValueStore::instance().reset();
+    engine::TextureCache::purge();
+    engine::SpriteFrameCache::purge();
+    engine::setMessageBoxHandler({});
+    engine::resetLogOnce();
+    resetGlobals();
 }
 
 }  // namespace tavolin

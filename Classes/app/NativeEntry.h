@@ -18,5 +18,10 @@ int nativeOnLoad(void* javaVm);
 void nativeSurfaceCreated(int widthPx, int heightPx, const AppConfig& config = {});
 /// Forgets the application object (tests and the runner start over).
 void nativeShutdownForTests();
+/// Forgets the application and puts every engine service and global setting
+/// back to how a fresh process finds it: scenes, timers, audio, host bridge,
+/// store, caches, message boxes, once-only log lines. The log sink is the
+/// caller's to restore.
+void resetApplication();
 
 }  // namespace tavolin

@@ -86,16 +86,10 @@ bool RecordingHost::called(const std::string& name) const {
 }
 
 void GameTest::SetUp() {
-    tavolin::nativeShutdownForTests();
-    engine::Director::instance().reset();
-    engine::TextureCache::purge();
-    engine::SpriteFrameCache::purge();
-    engine::AudioEngine::instance().reset();
-    engine::HostBridge::reset();
+    tavolin::resetApplication();
     host.registerAll();
     engine::HostBridge::setBackend(&host);
     engine::Random::seed(engine::Random::kDefaultSeed);
-    tavolin::resetGlobals();
 
     static std::mt19937 salt{std::random_device{}()};
     dataDir = std::filesystem::temp_directory_path() / ("tavolin-test-" + std::to_string(salt()));
@@ -107,18 +101,10 @@ void GameTest::SetUp() {
     m_previousSink = engine::setLogSink([this](const std::string& line) { logs.push_back(line); });
     engine::AudioEngine::instance().setObserver(
         [this](const engine::AudioEvent& e) { audio.push_back(engine::formatAudioEvent(e)); });
-    engine::resetLogOnce();
 }
 
 void GameTest::TearDown() {
-    tavolin::nativeShutdownForTests();
-    engine::Director::instance().reset();
-    engine::AudioEngine::instance().reset();
-    engine::HostBridge::reset();
-    engine::KeyValueStore::instance().reset();
-    engine::TextureCache::purge();
-    engine::SpriteFrameCache::purge();
-    engine::setMessageBoxHandler({});
+    tavolin::resetApplication();
     engine::setLogSink(m_previousSink);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
