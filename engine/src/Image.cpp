@@ -1,8 +1,9 @@
 #include "engine/Image.h"
 
-#include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -15,63 +16,171 @@ namespace engine {
 // --- constants ----------------------------------------------------------------
 
 namespace {
-/// Largest side we accept from a PNG, in pixels: bigger is a corrupt or
-/// hostile file, not a picture of ours.
-constexpr int kMaxDecodeSide = 16384;
+/// Largest side we write, in pixels: render targets and frames are never
+/// near it, so anything bigger is a caller's mistake.
+constexpr int kMaxEncodeSide = 16384;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+/// Where the header chunk's width sits: signature, chunk length, chunk type.
+constexpr std::size_t kIhdrWidthOffset = 16;
+/// zlib level for written pictures: 3 packs our flat-coloured art nearly as
+/// tight as the default 6 at under half the time, which the share feels.
+constexpr int kWriteCompressionLevel = 3;
 
-// --- internal functions ---------------------------------------------------------
+// --- types ----------------------------------------------------------------------
 
 struct ReadCursor {
     std::span<const std::uint8_t> bytes;
     std::size_t offset = 0;
 };
 
-cairo_status_t readFromMemory(void* closure, unsigned char* data, unsigned int length) {
-    auto* cursor = static_cast<ReadCursor*>(closure);
-    if (cursor->bytes.size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
+// --- internal functions ---------------------------------------------------------
+
+std::uint32_t readBigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+}
+
+/// alpha * colour / 255, rounded to nearest, the same rounding as the
+/// decoder this one replaced, so every picture keeps its exact pixels.
+inline std::uint32_t multiplyAlpha(std::uint32_t alpha, std::uint32_t colour) {
+    const std::uint32_t t = alpha * colour + 0x80u;
+    return (t + (t >> 8)) >> 8;
+}
+
+void readFromMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+    if (cursor->bytes.size() - cursor->offset < length) png_error(png, "read past the end of the data");
     std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
     cursor->offset += length;
-    return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_status_t writeToMemory(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
-/// Decodes without logging; empty on any failure.
-Image decodePng(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < sizeof kPngSignature || !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
-        return {};
-    ReadCursor cursor{bytes, 0};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromMemory, &cursor);
-    Image result;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        const int w = cairo_image_surface_get_width(surface);
-        const int h = cairo_image_surface_get_height(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        const cairo_format_t format = cairo_image_surface_get_format(surface);
-        const unsigned char* src = cairo_image_surface_get_data(surface);
-        if (src && w > 0 && h > 0 && w <= kMaxDecodeSide && h <= kMaxDecodeSide) {
-            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-            for (int y = 0; y < h; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
-                std::uint32_t* dst = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-                if (format == CAIRO_FORMAT_ARGB32) {
-                    std::memcpy(dst, row, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
-                } else {
-                    // RGB24 (no alpha in the file): the top byte is undefined, make it opaque.
-                    for (int x = 0; x < w; ++x) dst[x] = row[x] | 0xff000000u;
-                }
-            }
-            if (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) result = Image(w, h, std::move(pixels));
+void flushNothing(png_structp) {}
+
+// libpng reports through these; we log nothing from inside the decoder (the
+// caller logs one line naming the file) and leave by longjmp.
+void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietWarning(png_structp, png_const_charp) {}
+
+/// Premultiplies one row in place, from the B, G, R, A bytes that
+/// png_set_bgr and the filler leave to 0xAARRGGBB words (read byte by byte,
+/// so it holds whatever the machine's byte order).
+void premultiplyRow(std::uint32_t* row, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(row + i);
+        const std::uint32_t a = b[3];
+        if (a == 0) {
+            row[i] = 0;
+        } else if (a == 255) {
+            row[i] = 0xff000000u | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[1]) << 8) | b[0];
+        } else {
+            row[i] = (a << 24) | (multiplyAlpha(a, b[2]) << 16) | (multiplyAlpha(a, b[1]) << 8) | multiplyAlpha(a, b[0]);
         }
     }
-    cairo_surface_destroy(surface);
-    return result;
+}
+
+struct DecodeState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+/// The libpng part of decoding, kept apart from anything with a destructor
+/// because errors leave it by longjmp. Fills `pixels` (already sized to
+/// width * height) and returns true on success.
+bool decodeInto(DecodeState& s, ReadCursor& cursor, std::uint32_t* pixels, int width, int height) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_set_read_fn(s.png, &cursor, readFromMemory);
+    png_set_user_limits(s.png, Image::kMaxPictureSide, Image::kMaxPictureSide);
+    png_read_info(s.png, s.info);
+
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (int(w) != width || int(h) != height) return false;
+
+    // Everything becomes 8-bit B, G, R, A: palettes and low-depth grey
+    // expanded, a transparent colour key made into alpha, 16 bits cut to 8,
+    // grey spread to three channels, opaque pictures given an opaque filler.
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
+    if (png_get_valid(s.png, s.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(s.png);
+    if (depth == 16) png_set_strip_16(s.png);
+    if (depth < 8) png_set_packing(s.png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(s.png);
+    png_set_bgr(s.png);
+    png_set_filler(s.png, 0xff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    if (png_get_bit_depth(s.png, s.info) != 8 || png_get_rowbytes(s.png, s.info) != std::size_t(width) * 4u) return false;
+
+    auto* bytes = reinterpret_cast<png_bytep>(pixels);
+    const std::size_t rowBytes = std::size_t(width) * 4u;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) png_read_row(s.png, bytes + std::size_t(y) * rowBytes, nullptr);
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+enum class DecodeResult { Ok, NotPng, TooLarge };
+
+/// Decodes without logging; `out` stays empty on any failure.
+DecodeResult decodePng(std::span<const std::uint8_t> bytes, Image& out, Size* declared = nullptr) {
+    const auto size = Image::pngSize(bytes);
+    if (!size) return DecodeResult::NotPng;
+    if (declared) *declared = Size{float(size->first), float(size->second)};
+    if (size->first > Image::kMaxPictureSide || size->second > Image::kMaxPictureSide) return DecodeResult::TooLarge;
+
+    const int w = size->first, h = size->second;
+    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
+    DecodeState s;
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    if (s.png) s.info = png_create_info_struct(s.png);
+    bool ok = false;
+    if (s.png && s.info) {
+        ReadCursor cursor{bytes, 0};
+        ok = decodeInto(s, cursor, pixels.data(), w, h);
+    }
+    png_destroy_read_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr, nullptr);
+    if (!ok) return DecodeResult::NotPng;
+    for (int y = 0; y < h; ++y) premultiplyRow(pixels.data() + std::size_t(y) * std::size_t(w), std::size_t(w));
+    out = Image(w, h, std::move(pixels));
+    return DecodeResult::Ok;
+}
+
+struct EncodeState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+/// The libpng part of encoding (see decodeInto for why it stands apart).
+/// `row` is a scratch buffer of width * 4 bytes.
+bool encodeInto(EncodeState& s, std::vector<std::uint8_t>& out, const std::uint32_t* pixels, int width, int height,
+                int stridePixels, std::uint8_t* row) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_set_write_fn(s.png, &out, writeToMemory, flushNothing);
+    png_set_compression_level(s.png, kWriteCompressionLevel);
+    // Always colour type 6: a saved picture keeps its alpha channel even
+    // when every pixel happens to be opaque.
+    png_set_IHDR(s.png, s.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.png, s.info);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* src = pixels + std::size_t(y) * std::size_t(stridePixels);
+        for (int x = 0; x < width; ++x) {
+            const Color4B c = unpackPremultiplied(src[x]);
+            std::uint8_t* d = row + std::size_t(x) * 4u;
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = c.a;
+        }
+        png_write_row(s.png, row);
+    }
+    png_write_end(s.png, nullptr);
+    return true;
 }
 }  // namespace
 
@@ -98,9 +207,32 @@ Image::Image(int width, int height, std::vector<std::uint32_t> pixels) {
     m_pixels = std::move(pixels);
 }
 
+std::optional<std::pair<int, int>> Image::pngSize(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kIhdrWidthOffset + 8 ||
+        !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+        return std::nullopt;
+    // The header chunk always comes first, 13 bytes long.
+    if (readBigEndian32(bytes.data() + 8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    const std::uint32_t w = readBigEndian32(bytes.data() + kIhdrWidthOffset);
+    const std::uint32_t h = readBigEndian32(bytes.data() + kIhdrWidthOffset + 4);
+    // The format caps both sides at 2^31 - 1; zero is not a picture.
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return std::nullopt;
+    return std::pair<int, int>{int(w), int(h)};
+}
+
 Image Image::fromPng(std::span<const std::uint8_t> bytes, const std::string& what) {
-    Image image = decodePng(bytes);
-    if (image.empty()) log("Image: cannot decode %s as PNG (%zu bytes)", what.c_str(), bytes.size());
+    Image image;
+    Size declared;
+    switch (decodePng(bytes, image, &declared)) {
+        case DecodeResult::Ok: break;
+        case DecodeResult::TooLarge:
+            log("Image: %s declares %.0f x %.0f pixels, beyond %d x %d; not decoded", what.c_str(), double(declared.width),
+                double(declared.height), kMaxPictureSide, kMaxPictureSide);
+            break;
+        case DecodeResult::NotPng:
+            log("Image: cannot decode %s as PNG (%zu bytes)", what.c_str(), bytes.size());
+            break;
+    }
     return image;
 }
 
@@ -114,28 +246,38 @@ Image Image::fromFile(const std::string& nameOrPath) {
         logOnce("Image:" + nameOrPath, "Image: cannot read picture \"" + nameOrPath + "\"");
         return {};
     }
-    Image image = decodePng(*bytes);
-    if (image.empty()) logOnce("Image:" + nameOrPath, "Image: picture \"" + nameOrPath + "\" is not a valid PNG");
+    Image image;
+    Size declared;
+    switch (decodePng(*bytes, image, &declared)) {
+        case DecodeResult::Ok: break;
+        case DecodeResult::TooLarge:
+            logOnce("Image:" + nameOrPath, "Image: picture \"" + nameOrPath + "\" declares " +
+                                               std::to_string(int(declared.width)) + " x " +
+                                               std::to_string(int(declared.height)) + " pixels, beyond " +
+                                               std::to_string(kMaxPictureSide) + " x " +
+                                               std::to_string(kMaxPictureSide) + "; not decoded");
+            break;
+        case DecodeResult::NotPng:
+            logOnce("Image:" + nameOrPath, "Image: picture \"" + nameOrPath + "\" is not a valid PNG");
+            break;
+    }
     return image;
 }
 
 std::optional<std::vector<std::uint8_t>> Image::encodePng(const std::uint32_t* pixels, int width, int height,
                                                           int stridePixels) {
-    if (!pixels || width <= 0 || height <= 0 || width > kMaxDecodeSide || height > kMaxDecodeSide) return std::nullopt;
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxEncodeSide || height > kMaxEncodeSide) return std::nullopt;
     if (stridePixels == 0) stridePixels = width;
     if (stridePixels < width) return std::nullopt;
-    const int strideBytes = stridePixels * 4;
-    if (strideBytes % 4 != 0 || cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) > strideBytes)
-        return std::nullopt;
-    // cairo only reads the buffer while writing the PNG.
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)),
-                                            CAIRO_FORMAT_ARGB32, width, height, strideBytes);
     std::vector<std::uint8_t> out;
-    cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, writeToMemory, &out);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS || out.empty()) return std::nullopt;
+    std::vector<std::uint8_t> row(std::size_t(width) * 4u);
+    EncodeState s;
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    if (s.png) s.info = png_create_info_struct(s.png);
+    bool ok = false;
+    if (s.png && s.info) ok = encodeInto(s, out, pixels, width, height, stridePixels, row.data());
+    png_destroy_write_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr);
+    if (!ok || out.empty()) return std::nullopt;
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -24,21 +25,30 @@ namespace engine {
 
 class Image {
 public:
+    /// Largest side, in pixels, of a picture we decode: the largest texture
+    /// the game's devices take. A file declaring more is refused from its
+    /// header, before anything is decoded.
+    static constexpr int kMaxPictureSide = 4096;
+
     /// An empty image (0 x 0, no pixels).
     Image() = default;
     /// Takes premultiplied ARGB32 pixels of width x height (tightly packed).
     /// A size that does not match the buffer gives an empty image.
     Image(int width, int height, std::vector<std::uint32_t> pixels);
 
-    /// Decodes PNG bytes. Corrupt or non-PNG data logs one line naming
-    /// `what` (for example the file or "embedded texture") and gives an empty image.
+    /// Decodes PNG bytes. Corrupt or non-PNG data, or a picture larger than
+    /// kMaxPictureSide, logs one line naming `what` (for example the file or
+    /// "embedded texture") and gives an empty image.
     [[nodiscard]] static Image fromPng(std::span<const std::uint8_t> bytes, const std::string& what = "PNG data");
+    /// Width and height that PNG bytes declare in their header, without
+    /// decoding; nothing when the bytes do not start as a PNG.
+    [[nodiscard]] static std::optional<std::pair<int, int>> pngSize(std::span<const std::uint8_t> bytes);
     /// Reads and decodes a picture: absolute paths as they are, plain names
     /// from the asset root. A missing, unreadable or corrupt file is logged
     /// once per name and gives an empty image.
     [[nodiscard]] static Image fromFile(const std::string& nameOrPath);
 
-    /// PNG bytes (8-bit RGBA, straight alpha) of premultiplied ARGB32 pixels;
+    /// PNG bytes (8-bit RGBA, colour type 6 even when opaque, straight alpha) of premultiplied ARGB32 pixels;
     /// `stridePixels` is the row pitch in pixels (0: same as width).
     /// Nothing for an empty or inconsistent buffer.
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> encodePng(const std::uint32_t* pixels, int width,
