@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/FloatText.h"
+
 namespace desktop {
 
 // --- constants ----------------------------------------------------------------------
@@ -32,10 +34,8 @@ std::vector<std::string> tokenize(const std::string& line) {
 }
 
 std::optional<double> parseNumber(const std::string& token) {
-    double value = 0;
-    const char* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    const auto value = engine::parseDoubleText(token);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

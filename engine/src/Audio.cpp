@@ -1,10 +1,10 @@
 #include "engine/Audio.h"
 
-#include <charconv>
 #include <cmath>
 #include <utility>
 
 #include "engine/FileSystem.h"
+#include "engine/FloatText.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -20,9 +20,7 @@ float deviceVolume(float volume) {
 
 /// Shortest text that reads back as the same float: 10, 0.5, not 10.000000.
 std::string volumeText(float volume) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, volume);
-    return std::string(buffer, result.ptr);
+    return shortestFloatText(volume);
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

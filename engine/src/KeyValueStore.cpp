@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "engine/FileSystem.h"
+#include "engine/FloatText.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -30,9 +31,7 @@ constexpr const char* kStringElement = "string";
 
 /// Shortest text that reads back as the same float: 0.91, not 0.910000.
 std::string floatText(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return shortestFloatText(value);
 }
 
 /// A float as people read it in a trace: six significant digits, so the
@@ -45,11 +44,7 @@ std::string traceText(float value) {
 }
 
 std::optional<float> parseFloat(const char* text) {
-    float value = 0.f;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    return value;
+    return parseFloatText(text);
 }
 
 std::optional<std::int32_t> parseInt(const char* text) {
