@@ -68,7 +68,20 @@ public:
     /// Whether the game switched multi-touch on (it is on until told otherwise).
     [[nodiscard]] bool multiTouchOn() const { return m_multiTouch; }
 
-    /// Draws the cards up now; `designToFrame` maps design points to pixels.
+    /// A card up now, laid out in design points (origin bottom-left).
+    struct CardView {
+        Card card;
+        engine::Rect box;
+        std::vector<std::string> lines;
+        engine::Color4B background;
+        engine::Color4B ink;
+    };
+    /// The cards up now, in drawing order.
+    [[nodiscard]] std::vector<CardView> cardsShown() const;
+
+    /// Shows the cards up now; `designToFrame` maps design points to pixels.
+    /// Each host defines it: the desktop composites card pictures into the
+    /// frame, the browser lays them out as page elements over the canvas.
     void draw(engine::Renderer& renderer, const engine::AffineTransform& designToFrame);
 
     /// Where analytics go.
