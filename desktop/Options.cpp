@@ -6,6 +6,9 @@
 
 namespace desktop {
 
+// Generated from desktop/usage.txt.
+const char* usageTextSource();
+
 namespace {
 
 // --- internal functions -------------------------------------------------------------
@@ -161,33 +164,9 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string usageText() {
-    return R"(usage: tavolin [options]
-
-Without options, opens the game window: the mouse is one finger, touch screens
-are multi-touch, Escape or Backspace is the Back key, F1 shows every node's
-bounding box, F12 saves a screenshot.
-
-  --headless            play without a window or sound card (needs --script or --tour)
-  --script FILE         play a script (in the window, in real time, then quit)
-  --tour                play the built-in tour of every scene
-  --assets DIR          asset root (default: the generated assets beside the binary)
-  --data-dir DIR        writable directory (default: $XDG_DATA_HOME/tavolin)
-  --trace FILE          write the trace there ('-' for standard output)
-  --shots DIR           folder for the script's `shot` pictures and F12
-  --seed N              seed of the random source (0 to 4294967295)
-  --frame-size WxH      frame size in pixels (default 768x1024)
-  --banner PERCENT      the host reports a banner of that height after start-up
-  --start-scene NAME    start in that scene class, e.g. HairDesign3
-  --tracking-id ID      analytics tracking id
-  --stats FILE          write per-frame timing figures there at exit
-  --help                this text
-  --version             the version
-
-A bad option, an unreadable script or a bad script line is one line on
-standard error, exit status 2, and nothing is run.
-)";
-}
+// The text lives in desktop/usage.txt, compiled in; the manual page is made from the
+// same file at build time, so the two never disagree.
+std::string usageText() { return usageTextSource(); }
 
 std::string versionText() { return "tavolin " TAVOLIN_VERSION; }
 

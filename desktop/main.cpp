@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AssetLookup.h"
 #include "Options.h"
 #include "Script.h"
 #include "Session.h"
@@ -20,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace desktop;
-
-/// The folder the binary lives in ("" when it cannot be found).
-fs::path binaryDir() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : self.parent_path();
-}
 
 /// $XDG_DATA_HOME/tavolin, or ~/.local/share/tavolin.
 std::string defaultDataDir() {
@@ -70,8 +64,18 @@ int runMain(const std::vector<std::string>& args) {
     // Everything is checked first; only then is anything created or run.
     SessionConfig config;
     std::error_code ec;
-    config.assetDir = options.assetDir.empty() ? (binaryDir() / "assets").string() : options.assetDir;
-    if (!fs::is_directory(config.assetDir, ec)) return refuse("no asset folder at \"" + config.assetDir + "\"");
+    // A folder named on the command line must be there; a missing default one
+    // (a build folder without its assets, an installed tree without its share/)
+    // is said once, and the game starts with empty pictures.
+    std::string assetWarning;
+    if (options.assetDir.empty()) {
+        AssetChoice choice = chooseDefaultAssetDir(executableDir());
+        config.assetDir = std::move(choice.dir);
+        assetWarning = std::move(choice.warning);
+    } else {
+        config.assetDir = options.assetDir;
+        if (!fs::is_directory(config.assetDir, ec)) return refuse("no asset folder at \"" + config.assetDir + "\"");
+    }
     tavolin::registerAllScenes();
     if (!options.startScene.empty() && !isKnownScene(options.startScene))
         return refuse("--start-scene: no scene class named \"" + options.startScene + "\"");
@@ -109,6 +113,7 @@ int runMain(const std::vector<std::string>& args) {
     config.trackingId = options.trackingId;
     config.startScene = options.startScene;
 
+    if (!assetWarning.empty()) std::cerr << "tavolin: " << assetWarning << '\n';
     if (options.headless) return runHeadless(std::move(config), trace, *script);
     return runWindow(options, std::move(config), trace, script ? &*script : nullptr);
 }

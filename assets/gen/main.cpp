@@ -3,6 +3,10 @@
 //
 //   assetgen --manifest manifest.txt --extra extra.txt --out DIR
 //            [--source DIR] [--espeak PATH] [--oggenc PATH] [--jobs N] [--stamp FILE]
+//   assetgen --icons DIR --icon-name NAME
+//
+// The second form writes only the application icon, in the hicolor sizes and as SVG,
+// for the installed game's menu entry.
 //
 // Every name in the manifest must have a row in one of the tables (pictures, particles,
 // sounds), and every row must be listed, or nothing is written. A studio's own file wins
@@ -26,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "Icon.h"
 #include "Particles.h"
 #include "Pictures.h"
 #include "Sounds.h"
@@ -45,7 +50,8 @@ constexpr const char* kVoicePitch = "62";
 constexpr const char* kVoiceSpeed = "150";
 
 struct Options {
-    fs::path manifest, extra, out, source, stamp;
+    fs::path manifest, extra, out, source, stamp, icons;
+    std::string iconName;
     std::string espeak = "espeak-ng", oggenc = "oggenc";
     unsigned jobs = 0;
 };
@@ -53,7 +59,8 @@ struct Options {
 [[noreturn]] void usage(const std::string& why) {
     std::fprintf(stderr,
                  "assetgen: %s\nusage: assetgen --manifest FILE --extra FILE --out DIR [--source DIR] "
-                 "[--espeak PATH] [--oggenc PATH] [--jobs N] [--stamp FILE]\n",
+                 "[--espeak PATH] [--oggenc PATH] [--jobs N] [--stamp FILE]\n"
+                 "       assetgen --icons DIR --icon-name NAME\n",
                  why.c_str());
     std::exit(2);
 }
@@ -80,10 +87,19 @@ Options parse(int argc, char** argv) {
             o.oggenc = value();
         else if (a == "--stamp")
             o.stamp = value();
+        else if (a == "--icons")
+            o.icons = value();
+        else if (a == "--icon-name")
+            o.iconName = value();
         else if (a == "--jobs")
             o.jobs = static_cast<unsigned>(std::stoul(value()));
         else
             usage("unknown option " + a);
+    }
+    if (!o.icons.empty()) {
+        if (o.iconName.empty() || o.iconName.find('/') != std::string::npos)
+            usage("--icons needs --icon-name NAME (a file name without '/')");
+        return o;
     }
     if (o.manifest.empty() || o.extra.empty() || o.out.empty()) usage("--manifest, --extra and --out are required");
     return o;
@@ -232,6 +248,14 @@ bool generate(const Job& job, const Options& o, const fs::path& temp, std::strin
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     const Options o = parse(argc, argv);
+    if (!o.icons.empty()) {
+        std::string error;
+        if (!writeAppIcons(o.icons.string(), o.iconName, error)) {
+            std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     const std::vector<std::string> manifest = readList(o.manifest);
     const std::vector<std::string> extra = readList(o.extra);
 
