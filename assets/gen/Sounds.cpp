@@ -216,8 +216,14 @@ Samples sparkleShimmerSound() {  // spa milestone: a shimmer of high bells
     Rng rng(4);
     const std::array<int, 5> pentatonic{0, 2, 4, 7, 9};
     for (int i = 0; i < 28; ++i) {
-        const int note = 88 + pentatonic[rng.next() % 5] + 12 * static_cast<int>(rng.next() % 2);
-        addBell(s, rng.range(0, 0.7), midiHz(note), rng.range(0.15, 0.35), 10, 0.5);
+        // One draw per statement: the order of draws inside one expression is the
+        // compiler's to choose, and every build must make the same sound.
+        const int step = pentatonic[rng.next() % 5];
+        const int octave = static_cast<int>(rng.next() % 2);
+        const int note = 88 + step + 12 * octave;
+        const double length = rng.range(0.15, 0.35);
+        const double start = rng.range(0, 0.7);
+        addBell(s, start, midiHz(note), length, 10, 0.5);
     }
     return finished(s);
 }

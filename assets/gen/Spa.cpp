@@ -154,7 +154,10 @@ void drawConditionerCoat(cairo_t* cr, const PictureRow& row) {
     for (int i = 0; i < 40; ++i) {  // creamy swirls
         const double x = rng.range(230, 525), y = rng.range(135, 580), r = rng.range(8, 18);
         cairo_new_path(cr);
-        cairo_arc(cr, x, y, r, rng.range(0, 6), rng.range(7, 10));
+        // Draws named one by one so that every compiler takes them in this order.
+        const double endAngle = rng.range(7, 10);
+        const double startAngle = rng.range(0, 6);
+        cairo_arc(cr, x, y, r, startAngle, endAngle);
         cairo_set_line_width(cr, 3);
         setColor(cr, rgb(255, 215, 230, 0.9));
         cairo_stroke(cr);
@@ -173,12 +176,17 @@ void drawDirtMask(cairo_t* cr, const PictureRow& row) {
     Rng rng(9);
     for (int i = 0; i < 34; ++i) {  // smudges and flecks of dirt
         const double x = rng.range(235, 520), y = rng.range(140, 575);
-        ellipsePath(cr, x, y, rng.range(14, 34), rng.range(10, 24));
+        const double ry = rng.range(10, 24);
+        const double rx = rng.range(14, 34);
+        ellipsePath(cr, x, y, rx, ry);
         setColor(cr, rgb(95, 80, 60, rng.range(0.25, 0.45)));
         cairo_fill(cr);
     }
     for (int i = 0; i < 90; ++i) {
-        circlePath(cr, rng.range(235, 520), rng.range(140, 575), rng.range(1.5, 3.5));
+        const double r = rng.range(1.5, 3.5);
+        const double y = rng.range(140, 575);
+        const double x = rng.range(235, 520);
+        circlePath(cr, x, y, r);
         setColor(cr, rgb(70, 55, 40, 0.6));
         cairo_fill(cr);
     }

@@ -393,7 +393,13 @@ void drawLevelBackground(cairo_t* cr, const PictureRow& row) {
             cairo_fill(cr);
         }
     }
-    for (int i = 0; i < 14; ++i) bubble(cr, rng.range(20, w - 20), rng.range(20, h - 20), rng.range(12, 34), 0.7);
+    for (int i = 0; i < 14; ++i) {
+        // One draw per statement, radius first: every compiler then makes the same picture.
+        const double r = rng.range(12, 34);
+        const double y = rng.range(20, h - 20);
+        const double x = rng.range(20, w - 20);
+        bubble(cr, x, y, r, 0.7);
+    }
     scatterSparkles(cr, w, h, 40, 32, 0.8);
 }
 
@@ -428,7 +434,12 @@ void drawSpaRoom(cairo_t* cr, const PictureRow& row) {
     glossyPanel(cr, 214, 40, 340, 110, 40, ink::teal, 5);
     label(cr, "Hair Spa", w / 2, 92, 50, ink::white, ink::outline, 3.5);
     Rng rng(41);
-    for (int i = 0; i < 16; ++i) bubble(cr, rng.range(10, w - 10), rng.range(160, h - 140), rng.range(8, 26), 0.8);
+    for (int i = 0; i < 16; ++i) {
+        const double r = rng.range(8, 26);
+        const double y = rng.range(160, h - 140);
+        const double x = rng.range(10, w - 10);
+        bubble(cr, x, y, r, 0.8);
+    }
 }
 
 void drawSalonBackground(cairo_t* cr, const PictureRow& row) {

@@ -332,7 +332,12 @@ void ParticleSystem::addParticle() {
     // next frame and changes nothing meanwhile.
     const float perSecond = p.timeToLive > 0.f ? 1.f / p.timeToLive : 0.f;
 
-    p.pos = Vec2(d.posVar.x * random11(), d.posVar.y * random11());
+    // Two draws in one call would be taken in whatever order the compiler
+    // picks; name them so every build draws y first, as the GCC builds that
+    // made the recorded pictures always did.
+    const float offsetY = d.posVar.y * random11();
+    const float offsetX = d.posVar.x * random11();
+    p.pos = Vec2(offsetX, offsetY);
     p.centre = p.pos;
 
     p.color = varied(d.startColor, d.startColorVar);
