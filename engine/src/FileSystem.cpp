@@ -1,6 +1,12 @@
 #include "engine/FileSystem.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +18,11 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+// Temporary files are the target's name, this infix and up to six digits.
+constexpr const char* kTempInfix = ".tmp";
+constexpr std::uint32_t kTempNumbers = 1000000;
+constexpr int kTempAttempts = 16;
+
 std::string& rootDir() {
     static std::string dir = "assets";
     return dir;
@@ -19,6 +30,28 @@ std::string& rootDir() {
 std::string& writableDir() {
     static std::string dir;
     return dir;
+}
+
+/// `name` is `prefix` followed by one to six digits and nothing else.
+bool isTemporaryName(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 6) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// Writes every byte, through short writes and interrupted calls.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 }  // namespace
 
@@ -71,30 +104,63 @@ bool FileSystem::writeFileAtomic(const std::string& path, const std::vector<std:
     std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+
     static std::mt19937 salt{std::random_device{}()};
-    const fs::path temp = target.string() + ".tmp" + std::to_string(salt() % 1000000);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            log("FileSystem: cannot write %s", temp.c_str());
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            log("FileSystem: write failed for %s", path.c_str());
-            return false;
-        }
+    std::string temp;
+    int fd = -1;
+    // O_EXCL: never write into a file someone else is writing; a clash only
+    // means another number.
+    for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
+        temp = target.string() + kTempInfix + std::to_string(salt() % kTempNumbers);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        log("FileSystem: cannot replace %s", path.c_str());
+    if (fd < 0) {
+        log("FileSystem: cannot write %s (%s)", temp.c_str(), std::strerror(errno));
         return false;
     }
+
+    // The data must be on the disk before the rename makes it the file:
+    // otherwise a power cut can leave the new name over empty blocks.
+    int failure = 0;
+    if (!writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) {
+        ::unlink(temp.c_str());
+        log("FileSystem: write failed for %s (%s)", path.c_str(), std::strerror(failure));
+        return false;
+    }
+
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(temp.c_str());
+        log("FileSystem: cannot replace %s (%s)", path.c_str(), std::strerror(renameError));
+        return false;
+    }
+    // The rename itself lives in the directory: sync it too, so the new file
+    // is still there after a crash. The file is already in place, so a
+    // directory that cannot be synced is only worth a note.
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 || ::fsync(dirFd) != 0)
+        logOnce("fsync-dir:" + dir, "FileSystem: cannot sync the directory " + dir + " (" + std::strerror(errno) + ")");
+    if (dirFd >= 0) ::close(dirFd);
     return true;
+}
+
+int FileSystem::removeStaleTemporaries(const std::string& path) {
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + kTempInfix;
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryName(name, prefix)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace engine

@@ -26,6 +26,10 @@ constexpr const char* kFloatElement = "float";
 constexpr const char* kBoolElement = "bool";
 constexpr const char* kIntElement = "int";
 constexpr const char* kStringElement = "string";
+// Texts are written into this attribute: an attribute keeps every character,
+// where element text loses CR (read back as LF) and a text of blanks alone.
+// Element text is still read, as older files hold texts that way.
+constexpr const char* kValueAttribute = "value";
 
 // --- internal functions -----------------------------------------------------------
 
@@ -55,6 +59,24 @@ std::optional<std::int32_t> parseInt(const char* text) {
     return value;
 }
 
+/// A key as a log line can show it: control characters as \xNN, at most 64 bytes.
+std::string printable(const std::string& text) {
+    constexpr std::size_t kMaxShown = 64;
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kMaxShown) out += "...";
+    return out;
+}
+
 std::optional<bool> parseBool(const char* text) {
     if (std::strcmp(text, "true") == 0) return true;
     if (std::strcmp(text, "false") == 0) return false;
@@ -74,7 +96,7 @@ KeyValueStore& KeyValueStore::instance() {
     return store;
 }
 
-void KeyValueStore::setFloatForKey(const std::string& key, float value) { set(key, value); }
+bool KeyValueStore::setFloatForKey(const std::string& key, float value) { return set(key, value); }
 
 float KeyValueStore::getFloatForKey(const std::string& key, float defaultValue) {
     ensureLoaded();
@@ -85,7 +107,7 @@ float KeyValueStore::getFloatForKey(const std::string& key, float defaultValue) 
     return defaultValue;
 }
 
-void KeyValueStore::setBoolForKey(const std::string& key, bool value) { set(key, value); }
+bool KeyValueStore::setBoolForKey(const std::string& key, bool value) { return set(key, value); }
 
 bool KeyValueStore::getBoolForKey(const std::string& key, bool defaultValue) {
     ensureLoaded();
@@ -95,7 +117,7 @@ bool KeyValueStore::getBoolForKey(const std::string& key, bool defaultValue) {
     return b ? *b : defaultValue;
 }
 
-void KeyValueStore::setIntegerForKey(const std::string& key, std::int32_t value) { set(key, value); }
+bool KeyValueStore::setIntegerForKey(const std::string& key, std::int32_t value) { return set(key, value); }
 
 std::int32_t KeyValueStore::getIntegerForKey(const std::string& key, std::int32_t defaultValue) {
     ensureLoaded();
@@ -105,7 +127,7 @@ std::int32_t KeyValueStore::getIntegerForKey(const std::string& key, std::int32_
     return i ? *i : defaultValue;
 }
 
-void KeyValueStore::setStringForKey(const std::string& key, const std::string& value) { set(key, value); }
+bool KeyValueStore::setStringForKey(const std::string& key, const std::string& value) { return set(key, value); }
 
 std::string KeyValueStore::getStringForKey(const std::string& key, const std::string& defaultValue) {
     ensureLoaded();
@@ -147,7 +169,7 @@ bool KeyValueStore::flush() {
             entry.text().set(std::to_string(*i).c_str());
         } else {
             entry = root.append_child(kStringElement);
-            entry.text().set(std::get<std::string>(value).c_str());
+            entry.append_attribute(kValueAttribute) = std::get<std::string>(value).c_str();
         }
         entry.prepend_attribute(kKeyAttribute) = key.c_str();
     }
@@ -178,6 +200,10 @@ void KeyValueStore::reset() {
 void KeyValueStore::ensureLoaded() {
     if (m_path) return;
     m_path = FileSystem::writablePath() + kFileName;
+    // What a flush killed half-way left behind; the store itself is whole.
+    if (const int stale = FileSystem::removeStaleTemporaries(*m_path); stale > 0)
+        log("KeyValueStore: removed %d stale temporary file%s beside %s", stale, stale == 1 ? "" : "s",
+            m_path->c_str());
     load();
 }
 
@@ -229,7 +255,8 @@ void KeyValueStore::load() {
             else
                 skipped = true;
         } else if (kind == kStringElement) {
-            m_values[key] = std::string(text);
+            const auto valueAttribute = entry.attribute(kValueAttribute);
+            m_values[key] = std::string(valueAttribute ? valueAttribute.value() : text);
         } else {
             skipped = true;
         }
@@ -237,8 +264,15 @@ void KeyValueStore::load() {
     if (skipped) logOnce("store-entries:" + *m_path, "KeyValueStore: skipped unreadable entries in " + *m_path);
 }
 
-void KeyValueStore::set(const std::string& key, Value value) {
+bool KeyValueStore::set(const std::string& key, Value value) {
     ensureLoaded();
+    const auto* textValue = std::get_if<std::string>(&value);
+    const bool nulInKey = key.find('\0') != std::string::npos;
+    if (nulInKey || (textValue && textValue->find('\0') != std::string::npos)) {
+        log("KeyValueStore: refused \"%s\": a NUL character in its %s cannot be kept", printable(key).c_str(),
+            nulInKey ? "key" : "text");
+        return false;
+    }
     if (m_observer) {
         std::string text;
         if (const auto* f = std::get_if<float>(&value)) {
@@ -253,6 +287,7 @@ void KeyValueStore::set(const std::string& key, Value value) {
         m_observer(StoreEvent{StoreEvent::Kind::Set, key, std::move(text)});
     }
     m_values[key] = std::move(value);
+    return true;
 }
 
 }  // namespace engine

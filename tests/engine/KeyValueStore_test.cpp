@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -161,6 +169,222 @@ TEST_F(KeyValueStoreTest, ObserverSeesEachSetInTraceForm) {
                          "store: s = \"Image_Save.png\"",
                          "store: flush",
                      }));
+}
+
+}  // namespace
+
+namespace {
+
+// --- texts and keys read back exactly ------------------------------------------------
+
+struct OddText {
+    const char* what;
+    std::string text;
+};
+
+std::string allControlCharacters() {
+    std::string s;
+    for (int c = 1; c < 0x20; ++c) s += static_cast<char>(c);
+    return s + '\x7f';
+}
+
+const OddText kOddTexts[] = {
+    {"carriage_return", "line\rnext"},
+    {"crlf", "one\r\ntwo\r\n"},
+    {"lone_cr_at_end", "end\r"},
+    {"newline_and_tab", "a\n\tb"},
+    {"every_control_character", allControlCharacters()},
+    {"blanks_only", "   "},
+    {"newline_only", "\n"},
+    {"padded", "  both sides  "},
+    {"xml_specials", "<a href=\"x\">&amp; 'q' ]]></a>"},
+    {"utf8", "caf\xc3\xa9 \xe2\x9c\x82"},
+    {"not_utf8", "\xff\xfe\x80 raw"},
+    {"empty", ""},
+};
+
+void PrintTo(const OddText& c, std::ostream* os) { *os << c.what; }
+
+class KeyValueStoreTextTest : public KeyValueStoreTest, public ::testing::WithParamInterface<OddText> {};
+
+TEST_P(KeyValueStoreTextTest, ReadsBackExactlyAsTextAndAsKeyAfterARestart) {
+    const std::string& text = GetParam().text;
+    ASSERT_TRUE(store().setStringForKey("value", text));
+    ASSERT_TRUE(store().setFloatForKey(text, 0.5f));
+    ASSERT_TRUE(store().flush());
+
+    restart();
+    EXPECT_EQ(store().getStringForKey("value", "missing"), text);
+    EXPECT_EQ(store().getFloatForKey(text, 0.f), 0.5f);
+
+    // What was read is written again unchanged.
+    ASSERT_TRUE(store().flush());
+    restart();
+    EXPECT_EQ(store().getStringForKey("value", "missing"), text);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyValueStore, KeyValueStoreTextTest, ::testing::ValuesIn(kOddTexts),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+struct NulCase {
+    const char* what;
+    std::string key;
+    std::string text;
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) { *os << c.what; }
+
+class KeyValueStoreNulTest : public KeyValueStoreTest, public ::testing::WithParamInterface<NulCase> {};
+
+TEST_P(KeyValueStoreNulTest, IsRefusedWithALogLineAndTheStoreKeepsWhatItHad) {
+    const std::string& key = GetParam().key;
+    // What a NUL would have cut the key to: it must not be overwritten either.
+    const std::string cutKey = key.substr(0, key.find('\0'));
+    ASSERT_TRUE(store().setStringForKey(cutKey, "before"));
+    ASSERT_TRUE(store().flush());
+
+    EXPECT_FALSE(store().setStringForKey(key, GetParam().text));
+    std::size_t refusals = 1;
+    if (key != cutKey) {
+        EXPECT_FALSE(store().setFloatForKey(key, 1.f));
+        EXPECT_FALSE(store().setBoolForKey(key, true));
+        EXPECT_FALSE(store().setIntegerForKey(key, 1));
+        EXPECT_FALSE(store().hasKey(key));
+        refusals = 4;
+    }
+    EXPECT_EQ(log.countContaining("NUL character"), refusals);
+    EXPECT_EQ(store().getStringForKey(cutKey), "before");
+
+    ASSERT_TRUE(store().flush());
+    restart();
+    EXPECT_EQ(store().getStringForKey(cutKey), "before");
+    EXPECT_EQ(store().getStringForKey(key, "absent"), key == cutKey ? "before" : "absent");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyValueStore, KeyValueStoreNulTest,
+                         ::testing::Values(NulCase{"in_text", "name", std::string("ab\0cd", 5)},
+                                           NulCase{"text_starting_with_it", "name", std::string("\0x", 2)},
+                                           NulCase{"in_key", std::string("na\0me", 5), "text"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+struct OldFile {
+    const char* what;
+    const char* contents;
+    std::vector<std::pair<std::string, std::string>> texts;
+};
+
+void PrintTo(const OldFile& c, std::ostream* os) { *os << c.what; }
+
+class KeyValueStoreOldFileTest : public KeyValueStoreTest, public ::testing::WithParamInterface<OldFile> {};
+
+// Files the store wrote before texts moved into an attribute: element text,
+// read as it always was.
+TEST_P(KeyValueStoreOldFileTest, LoadsAsBefore) {
+    dir.write(KeyValueStore::kFileName, std::string(GetParam().contents));
+    for (const auto& [key, text] : GetParam().texts) EXPECT_EQ(store().getStringForKey(key, "missing"), text) << key;
+    EXPECT_EQ(store().getFloatForKey("Scale_Ratio", 0.f), 0.91f);
+    EXPECT_TRUE(log.lines.empty());
+
+    ASSERT_TRUE(store().flush());
+    restart();
+    for (const auto& [key, text] : GetParam().texts) EXPECT_EQ(store().getStringForKey(key, "missing"), text) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyValueStore, KeyValueStoreOldFileTest,
+    ::testing::Values(
+        OldFile{"plain",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<store>\n  <float key=\"Scale_Ratio\">0.91</float>\n"
+                "  <string key=\"s\">Image_Save.png</string>\n  <string key=\"e\" />\n</store>\n",
+                {{"s", "Image_Save.png"}, {"e", ""}}},
+        OldFile{"escaped",
+                "<store><float key=\"Scale_Ratio\">0.91</float><string key=\"n\">a &lt;b&gt; &amp; \"c\"</string>"
+                "<string key=\"k&#10;2\">x&#01;y</string></store>",
+                {{"n", "a <b> & \"c\""}, {"k\n2", "x\x01y"}}},
+        OldFile{"line_breaks", "<store><float key=\"Scale_Ratio\">0.91</float><string key=\"t\">a\r\nb\rc</string></store>",
+                {{"t", "a\nb\nc"}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// --- what a killed flush leaves behind -------------------------------------------------
+
+TEST_F(KeyValueStoreTest, StaleTemporaryFilesAreRemovedAtStartUpAndNothingElse) {
+    store().setFloatForKey("kept", 2.f);
+    ASSERT_TRUE(store().flush());
+    restart();
+    for (const char* name : {"store.xml.tmp123456", "store.xml.tmp7", "store.xml.tmp000001"})
+        dir.write(name, std::string("<store><float key=\"kept\">"));
+    // Not ours: other names, more than six digits, or letters after the number.
+    const std::vector<std::string> others = {"other.xml.tmp123", "store.xml.tmp1234567", "store.xml.tmp12a",
+                                             "store.xml.tmp"};
+    for (const auto& name : others) dir.write(name, std::string("x"));
+
+    EXPECT_EQ(store().getFloatForKey("kept", 0.f), 2.f);
+    std::vector<std::string> expected = others;
+    expected.push_back(KeyValueStore::kFileName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+    EXPECT_EQ(log.countContaining("KeyValueStore: removed 3 stale temporary files"), 1u);
+}
+
+// --- a flush killed at any moment ----------------------------------------------------------
+
+std::string payloadFor(std::int32_t version) {
+    constexpr std::size_t kPayloadBytes = 256 * 1024;
+    std::string text(kPayloadBytes, 'a');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + (static_cast<std::size_t>(version) * 7 + i) % 26);
+    return text;
+}
+
+/// The store as one writer version leaves it: every entry says which version it belongs to,
+/// and the text is long enough that a flush takes a while to write.
+void writeVersion(std::int32_t version) {
+    auto& store = KeyValueStore::instance();
+    store.setIntegerForKey("version", version);
+    store.setFloatForKey("half", static_cast<float>(version) * 0.5f);
+    store.setStringForKey("payload", payloadFor(version));
+}
+
+TEST_F(KeyValueStoreTest, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewStoreAndNoTemporaryFile) {
+    constexpr int kKills = 100;
+    constexpr int kLongestWaitMicroseconds = 20000;
+    writeVersion(0);
+    ASSERT_TRUE(store().flush());
+
+    std::mt19937 moments(20261224);
+    std::uniform_int_distribution<int> wait(0, kLongestWaitMicroseconds);
+    std::int32_t seen = 0;
+    int leftovers = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The writer: one version after the other until it is killed.
+            restart();
+            for (std::int32_t next = store().getIntegerForKey("version", 0) + 1;; ++next) {
+                writeVersion(next);
+                if (!store().flush()) ::_exit(3);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(wait(moments)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+
+        for (const auto& name : dir.entries()) leftovers += name != KeyValueStore::kFileName;
+        restart();  // the next start
+        const std::int32_t version = store().getIntegerForKey("version", -1);
+        ASSERT_GE(version, seen) << "kill " << kill << ": an older store than before came back";
+        EXPECT_EQ(store().getFloatForKey("half", -1.f), static_cast<float>(version) * 0.5f) << "kill " << kill;
+        EXPECT_EQ(store().getStringForKey("payload"), payloadFor(version)) << "kill " << kill;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{KeyValueStore::kFileName}) << "kill " << kill;
+        seen = version;
+    }
+    EXPECT_EQ(log.countContaining("cannot"), 0u);
+    std::cout << "[ store    ] " << kKills << " kills, " << seen << " versions written, " << leftovers
+              << " kills left a temporary file\n";
 }
 
 }  // namespace

@@ -26,9 +26,14 @@ public:
     [[nodiscard]] static std::string writablePath();
 
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readFile(const std::string& path);
-    /// Writes through a temporary file in the same directory and a rename, so
-    /// a reader never sees half a file. False (and nothing replaced) on error.
+    /// Writes through a temporary file in the same directory (`path` plus
+    /// ".tmp" and digits) and a rename, so a reader never sees half a file;
+    /// the file reaches the disk before the rename and the rename before the
+    /// call returns. False (and nothing replaced) on error.
     static bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    /// Removes the temporary files that writeFileAtomic(path) leaves behind
+    /// when the process is killed in the middle; the number removed.
+    static int removeStaleTemporaries(const std::string& path);
 };
 
 }  // namespace engine

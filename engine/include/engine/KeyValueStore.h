@@ -5,7 +5,13 @@
 // atomically (a temporary file and a rename), by flush(); so a crash never
 // leaves half a store behind. A store file that cannot be read or parsed is
 // logged once and the store starts empty; the bad file stays until the next
-// flush replaces it.
+// flush replaces it. Temporary files that a killed flush left beside the store
+// are removed when the store is first used.
+//
+// Texts and keys read back exactly as they were set, control characters and
+// blanks included, with one exception the file cannot hold: a NUL character.
+// A key or text holding one is refused (logged, false, the store unchanged)
+// rather than cut short.
 
 #include <cstdint>
 #include <functional>
@@ -41,17 +47,19 @@ public:
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
-    void setFloatForKey(const std::string& key, float value);
+    /// Each setter is false (logged, the store unchanged) when the key or the
+    /// text holds a NUL character, which the file cannot keep.
+    bool setFloatForKey(const std::string& key, float value);
     /// The float under `key`; integers convert; `defaultValue` when the key
     /// is missing or holds another kind.
     [[nodiscard]] float getFloatForKey(const std::string& key, float defaultValue = 0.f);
-    void setBoolForKey(const std::string& key, bool value);
+    bool setBoolForKey(const std::string& key, bool value);
     /// The bool under `key`, or `defaultValue` when missing or of another kind.
     [[nodiscard]] bool getBoolForKey(const std::string& key, bool defaultValue = false);
-    void setIntegerForKey(const std::string& key, std::int32_t value);
+    bool setIntegerForKey(const std::string& key, std::int32_t value);
     /// The integer under `key`, or `defaultValue` when missing or of another kind.
     [[nodiscard]] std::int32_t getIntegerForKey(const std::string& key, std::int32_t defaultValue = 0);
-    void setStringForKey(const std::string& key, const std::string& value);
+    bool setStringForKey(const std::string& key, const std::string& value);
     /// The text under `key`, or `defaultValue` when missing or of another kind.
     [[nodiscard]] std::string getStringForKey(const std::string& key, const std::string& defaultValue = {});
 
@@ -80,7 +88,7 @@ private:
     KeyValueStore() = default;
     void ensureLoaded();
     void load();
-    void set(const std::string& key, Value value);
+    bool set(const std::string& key, Value value);
 
     std::map<std::string, Value> m_values;
     std::optional<std::string> m_path;  // set on first use
