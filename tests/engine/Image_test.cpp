@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "PixelTestSupport.h"
 #include "engine/FileSystem.h"
@@ -13,6 +17,237 @@ namespace {
 
 using testing::LogCapture;
 using testing::ScratchDir;
+
+// --- PNG files made by hand ---------------------------------------------------------
+// Pictures of every kind a studio's tool may write, built here byte by byte so
+// the decoder is checked against what the format says, not against itself.
+
+void putBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) out.push_back(std::uint8_t(v >> shift));
+}
+
+void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+    putBigEndian32(out, std::uint32_t(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    putBigEndian32(out, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+struct PngSpec {
+    int width = 1, height = 1, depth = 8, colourType = 6;
+    bool interlaced = false;
+    /// Samples of pixel (x, y), one per channel of the colour type, at `depth` bits.
+    std::function<std::vector<int>(int, int)> samples;
+    /// Chunks between the header and the data (palette, transparency, gamma).
+    std::vector<std::pair<const char*, std::vector<std::uint8_t>>> extra;
+};
+
+std::vector<std::uint8_t> rowBytes(const PngSpec& s, int y, const std::vector<int>& xs) {
+    std::vector<std::uint8_t> row{0};  // filter: none
+    unsigned acc = 0;
+    int bits = 0;
+    for (int x : xs)
+        for (int v : s.samples(x, y)) {
+            if (s.depth == 16) {
+                row.push_back(std::uint8_t(v >> 8));
+                row.push_back(std::uint8_t(v));
+            } else if (s.depth == 8) {
+                row.push_back(std::uint8_t(v));
+            } else {
+                acc = (acc << s.depth) | unsigned(v);
+                bits += s.depth;
+                if (bits == 8) {
+                    row.push_back(std::uint8_t(acc));
+                    acc = 0;
+                    bits = 0;
+                }
+            }
+        }
+    if (bits > 0) row.push_back(std::uint8_t(acc << (8 - bits)));
+    return row;
+}
+
+std::vector<std::uint8_t> makePng(const PngSpec& s, int declaredWidth = 0, int declaredHeight = 0) {
+    std::vector<std::uint8_t> raw;
+    const auto addRows = [&](int x0, int y0, int dx, int dy) {
+        std::vector<int> xs;
+        for (int x = x0; x < s.width; x += dx) xs.push_back(x);
+        if (xs.empty()) return;
+        for (int y = y0; y < s.height; y += dy) {
+            const auto row = rowBytes(s, y, xs);
+            raw.insert(raw.end(), row.begin(), row.end());
+        }
+    };
+    if (s.interlaced) {
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes) addRows(p[0], p[1], p[2], p[3]);
+    } else {
+        addRows(0, 0, 1, 1);
+    }
+    std::vector<std::uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf packedSize = uLongf(packed.size());
+    compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
+    packed.resize(packedSize);
+
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<std::uint8_t> header;
+    putBigEndian32(header, std::uint32_t(declaredWidth ? declaredWidth : s.width));
+    putBigEndian32(header, std::uint32_t(declaredHeight ? declaredHeight : s.height));
+    header.insert(header.end(), {std::uint8_t(s.depth), std::uint8_t(s.colourType), 0, 0, std::uint8_t(s.interlaced)});
+    putChunk(out, "IHDR", header);
+    for (const auto& [type, data] : s.extra) putChunk(out, type, data);
+    putChunk(out, "IDAT", packed);
+    putChunk(out, "IEND", {});
+    return out;
+}
+
+std::uint8_t sampleByte(unsigned seed) { return std::uint8_t((seed * 2654435761u) >> 24); }
+
+struct DecodeCase {
+    const char* name;
+    PngSpec spec;
+    /// The straight colour pixel (x, y) must decode to.
+    std::function<Color4B(int, int)> expected;
+};
+
+std::vector<DecodeCase> decodeCases() {
+    const auto grey = [](int v) { return Color4B{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v), 255}; };
+    const std::vector<std::uint8_t> palette = {10, 20, 30, 200, 100, 50, 0, 255, 0, 255, 255, 255};
+    return {
+        {"Grey1", {9, 5, 1, 0, false, [](int x, int y) { return std::vector<int>{(x + y) % 2}; }, {}},
+         [&](int x, int y) { return grey((x + y) % 2 ? 255 : 0); }},
+        {"Grey4WithTransparentKey",
+         {7, 3, 4, 0, false, [](int x, int y) { return std::vector<int>{(x * 3 + y) % 16}; }, {{"tRNS", {0, 5}}}},
+         [=](int x, int y) {
+             const int v = (x * 3 + y) % 16;
+             return v == 5 ? Color4B{0, 0, 0, 0} : grey(v * 17);
+         }},
+        {"GreyAlpha16KeepsTheHighByte",
+         {4, 4, 16, 4, false, [](int x, int y) { return std::vector<int>{x * 0x4000 + 0xff, y * 0x3000 + 0x80ff}; }, {}},
+         [](int x, int y) {
+             const auto v = std::uint8_t(x * 0x40);
+             return Color4B{v, v, v, std::uint8_t(y * 0x30 + 0x80)};
+         }},
+        {"Palette2WithShortTransparency",
+         {6, 2, 2, 3, false, [](int x, int y) { return std::vector<int>{(x + y) % 4}; },
+          {{"PLTE", palette}, {"tRNS", {0, 128}}}},
+         [=](int x, int y) {
+             const int i = (x + y) % 4;
+             const std::uint8_t alpha[4] = {0, 128, 255, 255};  // entries past the table are opaque
+             return Color4B{palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], alpha[i]};
+         }},
+        {"Rgb16",
+         {3, 3, 16, 2, false, [](int x, int y) { return std::vector<int>{x << 14, y << 14, 0xffff}; }, {}},
+         [](int x, int y) { return Color4B{std::uint8_t(x << 6), std::uint8_t(y << 6), 255, 255}; }},
+        {"RgbaEveryAlphaInterlaced",
+         {17, 15, 8, 6, true,
+          [](int x, int y) {
+              const unsigned i = unsigned(y * 17 + x);
+              return std::vector<int>{sampleByte(i), sampleByte(i + 1000), sampleByte(i + 2000), int(i % 256)};
+          },
+          {{"gAMA", {0, 1, 0x86, 0xa0}}}},  // a gamma note changes no pixel
+         [](int x, int y) {
+             const unsigned i = unsigned(y * 17 + x);
+             return Color4B{sampleByte(i), sampleByte(i + 1000), sampleByte(i + 2000), std::uint8_t(i % 256)};
+         }},
+    };
+}
+
+class ImageDecodeKinds : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(ImageDecodeKinds, GivesThePremultipliedPixelsTheFileDescribes) {
+    const DecodeCase& c = GetParam();
+    const auto bytes = makePng(c.spec);
+    LogCapture log;
+    const Image img = Image::fromPng(bytes, c.name);
+    ASSERT_EQ(img.width(), c.spec.width);
+    ASSERT_EQ(img.height(), c.spec.height);
+    EXPECT_TRUE(log.lines().empty());
+    for (int y = 0; y < c.spec.height; ++y)
+        for (int x = 0; x < c.spec.width; ++x)
+            ASSERT_EQ(img.pixel(x, y), packPremultiplied(c.expected(x, y))) << "at " << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageDecodeKinds, ::testing::ValuesIn(decodeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A small file that declares a huge picture must be refused from its header:
+// one log line naming the file, no decoding, and quickly.
+TEST(ImageFile, PictureBeyondTheLargestSideIsRefusedBeforeDecoding) {
+    ScratchDir dir("image");
+    const PngSpec tiny{4, 4, 8, 6, false, [](int, int) { return std::vector<int>{1, 2, 3, 255}; }, {}};
+    const struct {
+        int w, h;
+        bool refused;
+    } cases[] = {{16384, 16384, true}, {20000, 20000, true}, {4097, 4, true}, {4, 4097, true}, {4096, 4, false}};
+    for (const auto& c : cases) {
+        const std::string name = "bomb" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+        // Rows for the declared width only where the picture is to be decoded.
+        PngSpec spec = tiny;
+        if (!c.refused) spec.width = c.w;
+        const auto bytes = makePng(spec, c.w, c.h);
+        ASSERT_LT(bytes.size(), 100'000u);
+        {
+            std::ofstream out(dir.file(name), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        ASSERT_EQ(Image::pngSize(bytes), (std::pair<int, int>{c.w, c.h}));
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        const Image img = Image::fromFile(dir.file(name));
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (c.refused) {
+            EXPECT_TRUE(img.empty()) << name;
+            ASSERT_EQ(log.lines().size(), 1u) << name;
+            EXPECT_NE(log.lines()[0].find(name), std::string::npos) << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find("4096"), std::string::npos) << log.lines()[0];
+            EXPECT_LT(took, std::chrono::milliseconds(200)) << name << ": refused only after decoding?";
+            // The same bytes from memory (an embedded texture) are refused alike.
+            LogCapture memoryLog;
+            EXPECT_TRUE(Image::fromPng(bytes, "embedded " + name).empty());
+            EXPECT_EQ(memoryLog.countContaining("embedded " + name), 1u);
+        } else {
+            EXPECT_EQ(img.width(), c.w) << name;
+            EXPECT_TRUE(log.lines().empty()) << name;
+        }
+    }
+}
+
+TEST(ImagePng, HeaderSizeNeedsASignatureAndAHeaderChunk) {
+    const PngSpec spec{3, 2, 8, 6, false, [](int, int) { return std::vector<int>{0, 0, 0, 0}; }, {}};
+    auto bytes = makePng(spec);
+    EXPECT_EQ(Image::pngSize(bytes), (std::pair<int, int>{3, 2}));
+    EXPECT_FALSE(Image::pngSize(std::span(bytes).first(20)));
+    auto renamed = bytes;
+    renamed[12] = 'X';  // not a header chunk
+    EXPECT_FALSE(Image::pngSize(renamed));
+    auto zeroWide = makePng(spec, 0, 2);
+    zeroWide[16] = zeroWide[17] = zeroWide[18] = zeroWide[19] = 0;
+    EXPECT_FALSE(Image::pngSize(zeroWide));
+    EXPECT_TRUE(Image::fromPng(zeroWide).empty());
+}
+
+// An opaque picture is still written with its alpha channel (colour type 6),
+// so that a saved render texture says what it is, whatever it shows.
+TEST(ImagePng, WritesEightBitRgbaEvenWhenOpaque) {
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> pixels;
+    } cases[] = {
+        {"opaque", {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffffffu}},
+        {"translucent", {packPremultiplied({255, 0, 0, 128}), 0u, 0xff000000u, 0xffffffffu}},
+    };
+    for (const auto& c : cases) {
+        const auto png = Image::encodePng(c.pixels.data(), 2, 2);
+        ASSERT_TRUE(png) << c.name;
+        ASSERT_GT(png->size(), 26u);
+        EXPECT_EQ((*png)[24], 8) << c.name << ": bit depth";
+        EXPECT_EQ((*png)[25], 6) << c.name << ": colour type";
+        EXPECT_EQ(Image::fromPng(*png).pixels(), c.pixels) << c.name;
+    }
+}
 
 // Every alpha level with a few colour mixes: straight -> premultiplied ->
 // straight must give back what premultiplied alpha can hold.

@@ -9,7 +9,9 @@
 #include "engine/Array.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/MenuItem.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/TouchDispatcher.h"
 
 using namespace engine;
@@ -89,6 +91,22 @@ protected:
     std::vector<std::string> m_log;
     LogSink m_previousSink;
 };
+
+// An item whose picture is missing shows an empty sprite: nothing to see,
+// so nothing to hit, not even the point it stands on.
+TEST_F(MenuTest, AnItemWithAnEmptyPictureIsNeverHit) {
+    Sprite* nothing = Sprite::create();
+    ASSERT_NE(nothing, nullptr);
+    ASSERT_EQ(nothing->getContentSize(), Size(0, 0));
+    MenuItemSprite* item = MenuItemSprite::create(nothing, nullptr, nullptr, [this](Ref*) { m_fired += "E"; });
+    ASSERT_NE(item, nullptr);
+    item->setPosition(0, 0);
+    addMenu({item, button("B", {0, -300})});
+    for (const Vec2 at : {kCentre, kCentre + Vec2(0.5f, 0.5f), kCentre - Vec2(0.5f, 0.5f)}) tap(at);
+    EXPECT_EQ(m_fired, "");
+    tap(kCentre + Vec2(0, -300));
+    EXPECT_EQ(m_fired, "B") << "the menu itself still works";
+}
 
 // --- creation and placement -------------------------------------------------------
 

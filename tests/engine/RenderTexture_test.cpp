@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "PixelTestSupport.h"
 #include "engine/Director.h"
@@ -209,6 +210,18 @@ TEST_F(RenderTextureTest, SavesAPngWithAlphaThatReadsBackEqual) {
     const Image back = Image::fromFile(dir.file("Image_Save.png"));
     EXPECT_EQ(back.pixels(), rt->newImage().pixels());
     EXPECT_EQ(back.pixel(0, 0) >> 24, 128u) << "alpha kept";
+
+    // An opaque canvas keeps its alpha channel in the file too (8-bit RGBA).
+    rt->clear(0.f, 0.f, 1.f, 1.f);
+    ASSERT_TRUE(rt->saveToFile("Image_Save.png"));
+    {
+        std::ifstream in(dir.file("Image_Save.png"), std::ios::binary);
+        char header[26] = {};
+        in.read(header, sizeof header);
+        EXPECT_EQ(int(header[24]), 8) << "bit depth";
+        EXPECT_EQ(int(header[25]), 6) << "colour type";
+    }
+    EXPECT_EQ(Image::fromFile(dir.file("Image_Save.png")).pixel(5, 5), 0xff0000ffu);
 
     ASSERT_TRUE(rt->saveToFile(dir.file("absolute.png")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("absolute.png")));

@@ -491,11 +491,11 @@ TEST_F(HairDesignAccessoriesTest, WithoutAnyPicturesTheAccessoriesStillWork) {
     advance(0.5);
     ASSERT_EQ(d->clipArtCount, 1);
     EXPECT_EQ(accessory(0)->getPosition(), kLanding);
-    down(kLanding);  // an empty picture still has its centre
-    EXPECT_EQ(d->selectedClipArtTag, kAccessoryTagBase);
+    down(kLanding);  // an empty picture has nothing to take hold of
+    EXPECT_NE(d->selectedClipArtTag, kAccessoryTagBase);
     move({300, 500});
     up({300, 500});
-    EXPECT_EQ(accessory(0)->getPosition(), Vec2(300, 500));
+    EXPECT_EQ(accessory(0)->getPosition(), kLanding);
     d->ClipArt_Delete(nullptr);
     EXPECT_EQ(accessory(0)->getPosition(), Vec2(1000000, 1000000));
 }

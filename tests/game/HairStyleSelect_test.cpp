@@ -198,8 +198,12 @@ TEST_F(HairStyleSelectTest, WithoutAnyPictureOrSoundTheButtonsStillLead) {
     FileSystem::setAssetRoot(empty.string());
     start();
     advance(1.7);
-    // Empty buttons have no size: only their very centre takes a tap.
+    // Empty buttons have no size and nothing to see: a tap on their very
+    // centre does nothing; the button's action still leads when reached.
     tap(kRows[2].end.x, kRows[2].end.y);
+    advance(1.1);
+    EXPECT_EQ(runningLayerName(), "HairStyleSelect");
+    select->Hair_Design3(select->designItem[3]);
     EXPECT_EQ(select->selectedDesign, 3);
     advance(1.1);
     EXPECT_EQ(runningLayerName(), "HairDesign3");

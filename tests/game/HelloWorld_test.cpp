@@ -262,6 +262,14 @@ TEST_F(HelloWorldTest, ShareSavesTheMenuWithoutItsButtonsAndHandsItToTheHost) {
         }
     }
     const Image saved = Image::fromFile(file.string());
+    {
+        // Written with its alpha channel (8-bit RGBA), though the screen is opaque.
+        std::ifstream in(file, std::ios::binary);
+        char header[26] = {};
+        in.read(header, sizeof header);
+        EXPECT_EQ(int(header[24]), 8) << "bit depth";
+        EXPECT_EQ(int(header[25]), 6) << "colour type";
+    }
     ASSERT_EQ(saved.width(), 768);
     ASSERT_EQ(saved.height(), 1024);
 
@@ -379,21 +387,27 @@ TEST_F(HelloWorldTest, WithoutAnyPictureOrSoundEveryButtonStillWorks) {
     FileSystem::setAssetRoot(empty.string());
     start();
     ASSERT_NE(menu->starParticle, nullptr);  // an emitter of nothing
-    // Empty buttons have no size: only their very centre takes a tap.
+    // Empty buttons have no size and nothing to see: a tap even on their very
+    // centre does nothing, while their actions still work when reached.
     advance(3.1);
     tap(kTitle.x, kTitle.y);
     tap(kSettingButton.x, kSettingButton.y);
+    EXPECT_EQ(menu->panelOpen, 0);
+    menu->ActionOnSettingPanel(menu->settingItem);
     EXPECT_EQ(menu->panelOpen, 1);
     advance(1.05);
     const Vec2 sound = onScreen(menu->soundItem);
     tap(sound.x, sound.y);
-    EXPECT_EQ(sound_flag, 0);
+    EXPECT_EQ(sound_flag, 1);
     const Vec2 share = onScreen(menu->shareItem);
     tap(share.x, share.y);
-    EXPECT_TRUE(logged("Image Captured Successfully"));
+    EXPECT_FALSE(logged("Image Captured Successfully"));
     advance(2.1);
     EXPECT_EQ(menu->starParticle->getParticleCount(), 0);
     tap(kPlayButton.x, kPlayButton.y);
+    frames(1);
+    EXPECT_EQ(runningLayerName(), "HelloWorld");
+    menu->onplayclick(menu->playItem);
     frames(1);
     EXPECT_EQ(runningLayerName(), "LevelScreen");
 }

@@ -189,8 +189,12 @@ TEST_F(LevelScreenTest, WithoutAnyPictureOrSoundTheChoiceStillLeads) {
     FileSystem::setAssetRoot(empty.string());
     start();
     advance(1.1);
-    // Empty buttons have no size: only their very centre takes a tap.
+    // Empty buttons have no size and nothing to see: a tap on their very
+    // centre does nothing; the button's action still leads when reached.
     tap(level->styleMenu->getPositionX(), level->styleMenu->getPositionY());
+    advance(2.1);
+    EXPECT_EQ(runningLayerName(), "LevelScreen");
+    level->HairStyle(level->styleItem);
     advance(2.1);
     EXPECT_EQ(runningLayerName(), "HairStyleSelect");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "GameFixture.h"
 #include "engine/Audio.h"
@@ -112,25 +113,46 @@ TEST_F(SplashActivityTest, TheBackKeyAsksTheHostAndStays) {
     EXPECT_EQ(runningLayerName(), "SplashActivity");
 }
 
-using SplashActivityBareTest = gametest::GameTest;
+// A missing play picture leaves an empty sprite of no size in its place:
+// nothing to see, so nothing to tap, not even its own position. Played on an
+// empty asset directory and on the real assets less the play picture.
+struct MissingPictureCase {
+    const char* name;
+    bool keepSplashPicture;
+};
 
-TEST_F(SplashActivityBareTest, WithoutAnyPictureOrSoundNothingBreaks) {
-    // A start on an empty asset directory: the pictures are empty sprites of
-    // no size, so only the button's very centre still takes the tap.
-    const auto empty = dataDir / "no-assets";
-    std::filesystem::create_directories(empty);
-    FileSystem::setAssetRoot(empty.string());
+class SplashWithoutPlayPicture : public gametest::GameTest,
+                                 public ::testing::WithParamInterface<MissingPictureCase> {};
+
+TEST_P(SplashWithoutPlayPicture, NoTapStartsTheGameAndNothingBreaks) {
+    const auto dir = dataDir / GetParam().name;
+    std::filesystem::create_directories(dir);
+    if (GetParam().keepSplashPicture)
+        std::filesystem::copy_file(std::filesystem::path(TAVOLIN_ASSET_DIR) / "splash_elvora_portarit.png",
+                                   dir / "splash_elvora_portarit.png");
+    FileSystem::setAssetRoot(dir.string());
     boot();
     auto* bare = runningLayer<SplashActivity>();
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->playSprite->getTexture(), nullptr);
-    tap(100, 100);
+    EXPECT_EQ(bare->splashSprite->getTexture() != nullptr, GetParam().keepSplashPicture);
+    EXPECT_EQ(bare->playSprite->getPosition(), Vec2(398, 177));
+    for (const Vec2 at : {Vec2(398, 177), Vec2(420, 190), Vec2(100, 100)}) {
+        tap(at.x, at.y);
+        frames(2);
+        EXPECT_EQ(runningLayerName(), "SplashActivity") << "tap at " << at.x << ", " << at.y;
+    }
     director().handleBackKey();
     frames(2);
     EXPECT_EQ(runningLayerName(), "SplashActivity");
-    tap(398, 177);
-    frames(2);
-    EXPECT_EQ(runningLayerName(), "HelloWorld");
+    EXPECT_FALSE(heard("BG.ogg"));
+    EXPECT_FALSE(logged("method called"));
+    EXPECT_TRUE(logged("play_portrait.png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Assets, SplashWithoutPlayPicture,
+                         ::testing::Values(MissingPictureCase{"NoAssets", false},
+                                           MissingPictureCase{"OnlyThePlayPictureMissing", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,13 +43,21 @@ struct Rect {
     [[nodiscard]] constexpr float maxY() const { return origin.y + size.height; }
     [[nodiscard]] constexpr float midX() const { return origin.x + size.width * 0.5f; }
     [[nodiscard]] constexpr float midY() const { return origin.y + size.height * 0.5f; }
-    /// Edges included, as hit tests on targets expect.
+    /// True when the box covers some area. A box of zero (or negative)
+    /// width or height, such as an empty sprite's that stands in for a
+    /// missing picture, has none.
+    [[nodiscard]] constexpr bool hasArea() const { return size.width > 0.f && size.height > 0.f; }
+    /// Edges included, as hit tests on targets expect. A box without area
+    /// contains no point, not even its own corner: a node with nothing to
+    /// show must never be hit.
     [[nodiscard]] constexpr bool containsPoint(Vec2 p) const {
-        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
+        return hasArea() && p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
     }
-    /// Overlap test; boxes that only touch along an edge do not intersect.
+    /// Overlap test; boxes that only touch along an edge intersect, as
+    /// before. A box without area intersects nothing (see containsPoint).
     [[nodiscard]] constexpr bool intersectsRect(const Rect& r) const {
-        return !(maxX() < r.minX() || r.maxX() < minX() || maxY() < r.minY() || r.maxY() < minY());
+        return hasArea() && r.hasArea() &&
+               !(maxX() < r.minX() || r.maxX() < minX() || maxY() < r.minY() || r.maxY() < minY());
     }
     constexpr bool operator==(const Rect&) const = default;
 };
