@@ -102,9 +102,16 @@ const std::map<std::string, ValueHandler>& valueOptions() {
          }},
         {"--banner",
          [](Options& o, const std::string& opt, const std::string& v) {
-             const auto percent = parseWhole<int>(v, 0, 100);
-             if (!percent) throw Refusal{opt + ": " + quoted(v) + " is not a whole percentage from 0 to 100"};
+             // "top:10", "bottom:10", or a plain "10" for the bottom.
+             const auto colon = v.find(':');
+             const std::string side = colon == std::string::npos ? "bottom" : v.substr(0, colon);
+             const std::string number = colon == std::string::npos ? v : v.substr(colon + 1);
+             const auto percent = parseWhole<int>(number, 0, 100);
+             if ((side != "top" && side != "bottom") || !percent)
+                 throw Refusal{opt + ": " + quoted(v) +
+                               " is not a whole percentage from 0 to 100, optionally after top: or bottom:"};
              o.bannerPercent = *percent;
+             o.bannerAtTop = side == "top";
          }},
         {"--start-scene",
          [](Options& o, const std::string& opt, const std::string& v) {

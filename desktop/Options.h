@@ -47,6 +47,8 @@ struct Options {
     bool frameSizeGiven = false;
     /// Banner height in percent of the screen, reported through ScaleMyView.
     std::optional<int> bannerPercent;
+    /// The banner sits at the top of the screen ("top:PERCENT"); else at the bottom.
+    bool bannerAtTop = false;
     /// Scene class to start in instead of the splash ("" for the splash).
     std::string startScene;
     /// Analytics tracking id ("" for the game's default).

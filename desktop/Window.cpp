@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "FrameStats.h"
@@ -84,12 +86,34 @@ Window::~Window() {
 }
 
 bool Window::open() {
+    // SDL falls back on its offscreen or dummy driver when it finds no
+    // display: a window nobody sees, that never ends. Those count as no
+    // display unless SDL_VIDEODRIVER asked for them.
+    const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = askedDriver && *askedDriver;
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const char* noDisplay =
+        "tavolin: no display to open a window on; run it on a display, or play a script with "
+        "--headless --script FILE (or --headless --tour)";
+    if (!driverAsked && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        std::cerr << noDisplay << " (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+        return false;
+    }
     // Each finger once: no mouse events made from touches, no touches from the mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::cerr << "tavolin: no display to open a window on (" << SDL_GetError() << ")\n";
+        std::cerr << noDisplay << " (" << SDL_GetError() << ")\n";
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string driverName = driver ? driver : "";
+    if (!driverAsked && (driverName.empty() || driverName == "offscreen" || driverName == "dummy")) {
+        std::cerr << noDisplay << " (SDL found only its \"" << driverName << "\" video driver)\n";
         return false;
     }
     int width = m_options.frameWidth, height = m_options.frameHeight;
@@ -312,8 +336,9 @@ void Window::screenshot() {
 
 int Window::run(SessionConfig config, const Script* script) {
     startSession(std::move(config));
-    std::size_t next = 0;  // next script step
-    long framesLeft = 0;   // of the current FramesStep
+    std::optional<StepCursor> cursor;
+    if (script) cursor.emplace(*script);
+    long framesLeft = 0;  // of the current FramesStep
     auto last = std::chrono::steady_clock::now();
     auto deadline = last;
     while (!m_quit) {
@@ -324,12 +349,11 @@ int Window::run(SessionConfig config, const Script* script) {
         double dt = kFrameSeconds;
         if (script) {
             // Steps between frames run at once; each frame of a wait is one frame here.
-            while (framesLeft == 0 && next < script->steps.size()) {
-                const StepAction& action = script->steps[next++].action;
-                if (const auto* frames = std::get_if<FramesStep>(&action)) {
+            for (Step step; framesLeft == 0 && cursor->next(step);) {
+                if (const auto* frames = std::get_if<FramesStep>(&step.action)) {
                     framesLeft = frames->count;
                 } else {
-                    m_session->play(action);
+                    m_session->play(step.action);
                 }
             }
             if (framesLeft == 0) break;  // the script has run to its end
@@ -363,6 +387,7 @@ int Window::run(SessionConfig config, const Script* script) {
         if (!out) std::cerr << "tavolin: cannot write the frame figures to " << m_options.statsPath << '\n';
     }
     const int failed = m_session->failedShots();
+    (void)m_session->saveStore();
     m_session.reset();
     return failed > 0 ? 1 : 0;
 }

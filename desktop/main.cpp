@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,17 @@ bool isKnownScene(const std::string& name) {
 }
 
 int runHeadless(SessionConfig config, Trace& trace, const Script& script) {
+    // Nothing is shown, so a frame is composited only for a shot that is written.
+    config.drawEveryFrame = false;
+    const bool shotsWritten = !config.shotsDir.empty();
     Session session(std::move(config), trace);
-    session.start();
-    for (const Step& step : script.steps) session.play(step.action);
+    StepCursor cursor(script);
+    session.start(shotsWritten && cursor.shotBeforeNextFrame());
+    for (Step step; cursor.next(step);) {
+        const bool framesStep = std::holds_alternative<FramesStep>(step.action);
+        session.play(step.action, framesStep && shotsWritten && cursor.shotBeforeNextFrame());
+    }
+    (void)session.saveStore();
     return session.failedShots() > 0 ? 1 : 0;
 }
 
@@ -110,17 +119,36 @@ int runMain(const std::vector<std::string>& args) {
     config.frameWidth = options.frameWidth;
     config.frameHeight = options.frameHeight;
     config.bannerPercent = options.bannerPercent;
+    config.bannerAtTop = options.bannerAtTop;
     config.trackingId = options.trackingId;
     config.startScene = options.startScene;
 
     if (!assetWarning.empty()) std::cerr << "tavolin: " << assetWarning << '\n';
-    if (options.headless) return runHeadless(std::move(config), trace, *script);
-    return runWindow(options, std::move(config), trace, script ? &*script : nullptr);
+    const int status = options.headless ? runHeadless(std::move(config), trace, *script)
+                                        : runWindow(options, std::move(config), trace, script ? &*script : nullptr);
+    // A trace that could not be written all through is a failed run, said once.
+    std::string error;
+    if (!trace.close(error)) {
+        std::cerr << "tavolin: " << error << '\n';
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return runMain(args);
+    // Nothing may escape as an abort: a failure that is not one of the
+    // checked ones above is still one clear line and exit status 1.
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        return runMain(args);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tavolin: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tavolin: " << escapeControls(e.what()) << '\n';
+    } catch (...) {
+        std::cerr << "tavolin: stopped by an unexpected error\n";
+    }
+    return 1;
 }

@@ -215,6 +215,11 @@ void DesktopHost::setBannerPercent(int percent) {
     m_bannerShown = m_bannerPercent > 0;
 }
 
+void DesktopHost::setBanner(int percent, BannerSide side) {
+    m_bannerSide = side;
+    setBannerPercent(percent);
+}
+
 bool DesktopHost::isShowing(Card card) const {
     if (card == Card::MoreBadge) return m_moreShown;
     if (card == Card::Banner) return m_bannerShown && m_bannerPercent > 0;
@@ -233,9 +238,10 @@ std::vector<std::string> DesktopHost::cardTexts() const {
 std::vector<DesktopHost::CardView> DesktopHost::cardsShown() const {
     std::vector<CardView> cards;
     if (isShowing(Card::Banner)) {
-        const float height = kDesignHeight * float(m_bannerPercent) / 100.f;
-        cards.push_back({Card::Banner, engine::Rect(0, 0, kDesignWidth, std::max(height, 1.f)), {"Banner ad"},
-                         kBannerColour, kLightInk});
+        const float height = std::max(kDesignHeight * float(m_bannerPercent) / 100.f, 1.f);
+        const float bottom = m_bannerSide == BannerSide::Top ? kDesignHeight - height : 0.f;
+        cards.push_back(
+            {Card::Banner, engine::Rect(0, bottom, kDesignWidth, height), {"Banner ad"}, kBannerColour, kLightInk});
     }
     if (m_moreShown)
         cards.push_back({Card::MoreBadge, engine::Rect(kDesignWidth - 190, kDesignHeight - 70, 180, 60),

@@ -44,6 +44,8 @@ class DesktopHost : public engine::InProcessHost {
 public:
     /// The card kinds, for tests and for drawing.
     enum class Card { MoreBadge, Interstitial, VideoAd, Banner, Share, Message };
+    /// The screen edge the banner strip sits on.
+    enum class BannerSide { Bottom, Top };
 
     /// `dataDir` ends with '/'; `clock` gives the game time written with
     /// each analytics line.
@@ -59,7 +61,10 @@ public:
     /// The banner strip of this height (percent of the screen) from now on;
     /// 0 hides it.
     void setBannerPercent(int percent);
+    /// The same, with the edge the strip sits on.
+    void setBanner(int percent, BannerSide side);
     [[nodiscard]] int bannerPercent() const { return m_bannerPercent; }
+    [[nodiscard]] BannerSide bannerSide() const { return m_bannerSide; }
 
     /// Whether a card of that kind is up now.
     [[nodiscard]] bool isShowing(Card card) const;
@@ -112,6 +117,7 @@ private:
     bool m_bannerShown = false;
     bool m_multiTouch = true;
     int m_bannerPercent = 0;
+    BannerSide m_bannerSide = BannerSide::Bottom;
     std::vector<Timed> m_timed;
     std::map<std::string, engine::Texture2D*> m_labels;  // retained
     bool m_analyticsFailed = false;

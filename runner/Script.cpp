@@ -1,81 +1,151 @@
 #include "Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/FloatText.h"
 
 namespace desktop {
 
-// --- constants ----------------------------------------------------------------------
-
 namespace {
+
+// --- constants ----------------------------------------------------------------------
 
 /// Rounding slack when turning seconds into frames (wait 0.5 is 30 frames, not 31).
 constexpr double kFrameEpsilon = 1e-9;
+/// Bytes read from a script file at a time.
+constexpr std::size_t kReadChunk = 64 * 1024;
+/// How many commands the shot look-ahead reads before it gives up and says
+/// "draw" (drawing a frame too many is only slower, never wrong).
+constexpr std::size_t kLookaheadCommands = 4096;
+/// Marks a command whose argument count the handler checks itself.
+constexpr int kAnyArity = -1;
 
-const std::vector<std::string> kHostCallbacks = {"ScaleMyView", "saveShareCallback", "isAdColonyAdAvailable",
-                                                 "AdColonyVideoShown"};
+// --- types --------------------------------------------------------------------------
 
-// --- internal functions -------------------------------------------------------------
+using Words = std::vector<std::string_view>;
 
+/// A refused line; caught by parseScript and turned into a ScriptError.
 struct LineError {
     std::string message;
 };
 
-std::vector<std::string> tokenize(const std::string& line) {
-    std::string text = line.substr(0, line.find('#'));
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
+struct Parser;
+using Handler = void (*)(Parser& parser, const Words& words);
+
+/// One script command: its name, its usage as the messages show it, how many
+/// arguments it takes, whether it may end with the no-frame mark, and the
+/// function that checks its arguments and records it.
+struct CommandSpec {
+    std::string_view name;
+    std::string_view usage;
+    int arity;
+    bool touchLine;
+    Handler handler;
+};
+
+/// The script being built, with the whole-script limits counted as lines come.
+struct Parser {
+    const ScriptContext& context;
+    Script& script;
+    const CommandSpec* spec = nullptr;
+    int line = 0;
+    /// False when the line ended with the no-frame mark.
+    bool frameAfter = true;
+
+    template <typename T>
+    void add(T action) {
+        if (long(script.commands.size()) >= kMaxScriptCommands)
+            throw LineError{"this line takes the script past " + std::to_string(kMaxScriptCommands) + " commands"};
+        // Built in place: a braced temporary of the variant trips a false
+        // "may be used uninitialized" in g++ 12.
+        Command& command = script.commands.emplace_back();
+        command.action.emplace<T>(std::move(action));
+        command.line = line;
+    }
+    void countFrames(long frames) {
+        if (frames > kMaxScriptFrames - script.frames)
+            throw LineError{"this line takes the script past " + std::to_string(kMaxScriptFrames) + " frames (" +
+                            std::to_string(kMaxScriptSeconds / 3600) + " hours of game time)"};
+        script.frames += frames;
+    }
+    void countTouches(long touches) { script.touches += touches; }
+    [[nodiscard]] std::string name() const { return std::string(spec->name); }
+};
+
+// --- internal functions -------------------------------------------------------------
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+Words tokenize(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    Words words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
     return words;
 }
 
-std::optional<double> parseNumber(const std::string& token) {
+/// A number as the messages write it: 3600, 0.01, 1000000.
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::optional<double> parseNumber(std::string_view token) {
     const auto value = engine::parseDoubleText(token);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
-std::optional<long> parseWhole(const std::string& token, long low, long high) {
+std::optional<long> parseWhole(std::string_view token, long low, long high) {
     long value = 0;
     const char* end = token.data() + token.size();
     const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-    if (ec != std::errc() || ptr != end || value < low || value > high) return std::nullopt;
+    if (token.empty() || ec != std::errc() || ptr != end || value < low || value > high) return std::nullopt;
     return value;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-void expectCount(const std::vector<std::string>& words, std::size_t count, const std::string& usage) {
-    const std::size_t got = words.size() - 1;
-    if (got != count)
-        throw LineError{words[0] + ": expected " + std::to_string(count) + (count == 1 ? " argument" : " arguments") +
-                        " (" + usage + "), got " + std::to_string(got)};
-}
-
-double seconds(const std::string& command, const std::string& token) {
+double seconds(const Parser& p, std::string_view token) {
     const auto value = parseNumber(token);
     if (!value || *value < 0 || *value > kMaxWaitSeconds)
-        throw LineError{command + ": " + quoted(token) + " is not a number of seconds from 0 to 3600"};
+        throw LineError{p.name() + ": " + quoted(token) + " is not a number of seconds from 0 to " +
+                        numberText(kMaxWaitSeconds)};
     return *value;
 }
 
-float coordinate(const std::string& command, const std::string& token) {
+float coordinate(const Parser& p, std::string_view token) {
     const auto value = parseNumber(token);
-    if (!value || std::fabs(*value) > 1e9) throw LineError{command + ": " + quoted(token) + " is not a coordinate"};
+    if (!value || std::fabs(*value) > kMaxCoordinate)
+        throw LineError{p.name() + ": " + quoted(token) + " is not a coordinate"};
     return static_cast<float>(*value);
 }
 
-int touchId(const std::string& command, const std::string& token) {
+int touchId(const Parser& p, std::string_view token) {
     const auto value = parseWhole(token, 0, kMaxTouchId);
-    if (!value) throw LineError{command + ": touch id " + quoted(token) + " is not a whole number from 0 to 1000"};
+    if (!value)
+        throw LineError{p.name() + ": touch id " + quoted(token) + " is not a whole number from 0 to " +
+                        std::to_string(kMaxTouchId)};
     return static_cast<int>(*value);
 }
 
-bool plainFileName(const std::string& name) {
+bool plainFileName(std::string_view name) {
     if (name.empty() || name[0] == '.' || name.size() > 200) return false;
     for (const char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -85,147 +155,238 @@ bool plainFileName(const std::string& name) {
     return true;
 }
 
-// Steps are built in place: a braced temporary of the variant trips a false
-// "may be used uninitialized" in g++ 12.
-template <typename T>
-void addStep(std::vector<Step>& steps, T action, int line) {
-    Step& step = steps.emplace_back();
-    step.action.emplace<T>(std::move(action));
-    step.line = line;
-}
-
-void addFrames(std::vector<Step>& steps, long count, int line) {
-    if (count > 0) addStep(steps, FramesStep{count}, line);
-}
-
-void addTouch(std::vector<Step>& steps, engine::TouchPhase phase, int id, float x, float y, int line) {
-    addStep(steps, TouchStep{phase, id, x, y}, line);
-    addFrames(steps, 1, line);
-}
-
-bool knownScene(const ScriptContext& context, const std::string& name) {
+bool knownScene(const ScriptContext& context, std::string_view name) {
     for (const auto& s : context.scenes)
         if (s == name) return true;
     return false;
 }
 
-void parseLine(const std::vector<std::string>& w, const ScriptContext& context, int line, std::vector<Step>& out) {
-    using engine::TouchPhase;
-    const std::string& cmd = w[0];
-    if (cmd == "wait") {
-        expectCount(w, 1, "wait S");
-        addFrames(out, static_cast<long>(std::ceil(seconds(cmd, w[1]) * kScriptFps - kFrameEpsilon)), line);
-    } else if (cmd == "frames") {
-        expectCount(w, 1, "frames N");
-        const auto n = parseWhole(w[1], 0, kMaxFrames);
-        if (!n) throw LineError{"frames: " + quoted(w[1]) + " is not a whole number from 0 to 216000"};
-        addFrames(out, *n, line);
-    } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel") {
-        expectCount(w, 3, cmd + " ID X Y");
-        const TouchPhase phase = cmd == "down"   ? TouchPhase::Began
-                                 : cmd == "move" ? TouchPhase::Moved
-                                 : cmd == "up"   ? TouchPhase::Ended
-                                                 : TouchPhase::Cancelled;
-        addTouch(out, phase, touchId(cmd, w[1]), coordinate(cmd, w[2]), coordinate(cmd, w[3]), line);
-    } else if (cmd == "tap") {
-        expectCount(w, 2, "tap X Y");
-        const float x = coordinate(cmd, w[1]), y = coordinate(cmd, w[2]);
-        addTouch(out, TouchPhase::Began, 0, x, y, line);
-        addTouch(out, TouchPhase::Ended, 0, x, y, line);
-    } else if (cmd == "stroke") {
-        if (w.size() < 6)
-            throw LineError{"stroke: expected STEP and at least two points (stroke STEP X1 Y1 X2 Y2 ...)"};
-        if ((w.size() - 2) % 2 != 0) throw LineError{"stroke: coordinates must come in X Y pairs"};
-        const auto step = parseNumber(w[1]);
-        if (!step || *step < kMinStrokeStep || *step > kMaxStrokeStep)
-            throw LineError{"stroke: step " + quoted(w[1]) + " must be a number of points from 0.01 to 1000000"};
-        std::vector<std::pair<float, float>> points;
-        for (std::size_t i = 2; i + 1 < w.size(); i += 2)
-            points.emplace_back(coordinate(cmd, w[i]), coordinate(cmd, w[i + 1]));
-        // A long stroke with a tiny step would be millions of frames: refuse it
-        // before building any of them.
-        double length = 0;
-        for (std::size_t i = 0; i + 1 < points.size(); ++i)
-            length += std::hypot(double(points[i + 1].first) - points[i].first,
-                                 double(points[i + 1].second) - points[i].second);
-        if (length / *step > double(kMaxStrokeMoves))
-            throw LineError{"stroke: more than " + std::to_string(kMaxStrokeMoves) + " moves; use a longer step"};
-        addTouch(out, TouchPhase::Began, 0, points.front().first, points.front().second, line);
-        for (const auto& [x, y] : strokeMoves(points, *step)) addTouch(out, TouchPhase::Moved, 0, x, y, line);
-        addTouch(out, TouchPhase::Ended, 0, points.back().first, points.back().second, line);
-    } else if (cmd == "key") {
-        expectCount(w, 1, "key back");
-        if (w[1] != "back") throw LineError{"key: unknown key " + quoted(w[1]) + " (only \"back\")"};
-        addStep(out, BackKeyStep{}, line);
-    } else if (cmd == "background" || cmd == "foreground") {
-        expectCount(w, 0, cmd);
-        addStep(out, LifecycleStep{cmd == "background"}, line);
-    } else if (cmd == "surface-recreated") {
-        expectCount(w, 0, cmd);
-        addStep(out, SurfaceRecreatedStep{}, line);
-    } else if (cmd == "host") {
-        if (w.size() < 2) throw LineError{"host: expected a callback name (host NAME [ARG])"};
-        const std::string& name = w[1];
-        bool known = false;
-        for (const auto& n : kHostCallbacks) known = known || n == name;
-        if (!known)
-            throw LineError{"host: unknown callback " + quoted(name) +
-                            " (ScaleMyView, saveShareCallback, isAdColonyAdAvailable, AdColonyVideoShown)"};
-        if (name == "ScaleMyView") {
-            if (w.size() != 3) throw LineError{"host ScaleMyView: expected one percentage (host ScaleMyView 90)"};
-            addStep(out, HostStep{name, w[2]}, line);
-        } else {
-            if (w.size() != 2) throw LineError{"host " + name + ": takes no argument"};
-            addStep(out, HostStep{name, std::nullopt}, line);
-        }
-    } else if (cmd == "shot") {
-        expectCount(w, 1, "shot NAME");
-        if (!plainFileName(w[1]))
-            throw LineError{"shot: " + quoted(w[1]) + " is not a plain file name (letters, digits, '-', '_', '.')"};
-        std::string file = w[1];
-        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".png") != 0) file += ".png";
-        addStep(out, ShotStep{file}, line);
-    } else if (cmd == "present") {
-        if (w.size() != 2 && w.size() != 4) throw LineError{"present: expected NAME or NAME KIND SECONDS"};
-        if (!knownScene(context, w[1])) throw LineError{"present: unknown scene " + quoted(w[1])};
-        PresentStep step{w[1], std::nullopt, 0};
-        if (w.size() == 4) {
-            const auto kind = parseWhole(w[2], INT32_MIN, INT32_MAX);
-            if (!kind) throw LineError{"present: transition kind " + quoted(w[2]) + " is not a whole number"};
-            step.kind = static_cast<int>(*kind);
-            step.seconds = seconds(cmd, w[3]);
-        }
-        addStep(out, step, line);
+long framesOf(bool frameAfter) { return frameAfter ? 1 : 0; }
+
+/// How many moves a stroke makes, walked without keeping them.
+long countStrokeMoves(const StrokeCommand& stroke) {
+    StrokeWalker walker(stroke.points, stroke.step);
+    long moves = 0;
+    for (std::pair<float, float> move; walker.next(move);) ++moves;
+    return moves;
+}
+
+// --- command handlers -----------------------------------------------------------------
+
+void parseWait(Parser& p, const Words& w) {
+    const auto frames = static_cast<long>(std::ceil(seconds(p, w[1]) * kScriptFps - kFrameEpsilon));
+    p.countFrames(frames);
+    if (frames > 0) p.add(FramesStep{frames});
+}
+
+void parseFrames(Parser& p, const Words& w) {
+    const auto n = parseWhole(w[1], 0, kMaxFrames);
+    if (!n)
+        throw LineError{p.name() + ": " + quoted(w[1]) + " is not a whole number from 0 to " +
+                        std::to_string(kMaxFrames)};
+    p.countFrames(*n);
+    if (*n > 0) p.add(FramesStep{*n});
+}
+
+template <engine::TouchPhase Phase>
+void parseTouch(Parser& p, const Words& w) {
+    const TouchStep touch{Phase, touchId(p, w[1]), coordinate(p, w[2]), coordinate(p, w[3])};
+    p.countTouches(1);
+    p.countFrames(framesOf(p.frameAfter));
+    p.add(TouchCommand{touch, p.frameAfter});
+}
+
+void parseTap(Parser& p, const Words& w) {
+    const float x = coordinate(p, w[1]), y = coordinate(p, w[2]);
+    p.countTouches(2);
+    p.countFrames(1 + framesOf(p.frameAfter));
+    p.add(TapCommand{x, y, p.frameAfter});
+}
+
+void parseStroke(Parser& p, const Words& w) {
+    if (w.size() < 6)
+        throw LineError{p.name() + ": expected STEP and at least two points (" + std::string(p.spec->usage) + ")"};
+    if ((w.size() - 2) % 2 != 0) throw LineError{p.name() + ": coordinates must come in X Y pairs"};
+    const auto step = parseNumber(w[1]);
+    if (!step || *step < kMinStrokeStep || *step > kMaxStrokeStep)
+        throw LineError{p.name() + ": step " + quoted(w[1]) + " must be a number of points from " +
+                        numberText(kMinStrokeStep) + " to " + numberText(kMaxStrokeStep)};
+    StrokeCommand stroke{*step, {}, p.frameAfter};
+    stroke.points.reserve((w.size() - 2) / 2);
+    for (std::size_t i = 2; i + 1 < w.size(); i += 2) stroke.points.emplace_back(coordinate(p, w[i]), coordinate(p, w[i + 1]));
+    // A long stroke with a tiny step would be millions of moves: refuse it
+    // from its length before walking it.
+    double length = 0;
+    for (std::size_t i = 0; i + 1 < stroke.points.size(); ++i)
+        length += std::hypot(double(stroke.points[i + 1].first) - stroke.points[i].first,
+                             double(stroke.points[i + 1].second) - stroke.points[i].second);
+    if (length / *step > double(kMaxStrokeMoves))
+        throw LineError{p.name() + ": more than " + std::to_string(kMaxStrokeMoves) + " moves; use a longer step"};
+    const long moves = countStrokeMoves(stroke);
+    p.countTouches(moves + 2);
+    p.countFrames(1 + moves + framesOf(p.frameAfter));
+    p.add(std::move(stroke));
+}
+
+void parseKey(Parser& p, const Words& w) {
+    if (w[1] != "back") throw LineError{p.name() + ": unknown key " + quoted(w[1]) + " (only \"back\")"};
+    p.add(BackKeyStep{});
+}
+
+void parseBackground(Parser& p, const Words&) { p.add(LifecycleStep{true}); }
+void parseForeground(Parser& p, const Words&) { p.add(LifecycleStep{false}); }
+void parseSurfaceRecreated(Parser& p, const Words&) { p.add(SurfaceRecreatedStep{}); }
+
+void parseHost(Parser& p, const Words& w) {
+    if (w.size() < 2) throw LineError{p.name() + ": expected a callback name (" + std::string(p.spec->usage) + ")"};
+    const HostCallbackInfo* info = findHostCallback(w[1]);
+    if (!info) {
+        std::string names;
+        for (const auto& c : kHostCallbacks) names += (names.empty() ? "" : ", ") + std::string(c.name);
+        throw LineError{p.name() + ": unknown callback " + quoted(w[1]) + " (" + names + ")"};
+    }
+    const std::string full = p.name() + " " + std::string(info->name);
+    if (info->takesArgument) {
+        if (w.size() != 3) throw LineError{full + ": expected one percentage (" + full + " 90)"};
+        p.add(HostStep{info->callback, std::string(w[2])});
     } else {
-        throw LineError{"unknown command " + quoted(cmd)};
+        if (w.size() != 2) throw LineError{full + ": takes no argument"};
+        p.add(HostStep{info->callback, std::nullopt});
     }
 }
+
+void parseShot(Parser& p, const Words& w) {
+    if (!plainFileName(w[1]))
+        throw LineError{p.name() + ": " + quoted(w[1]) + " is not a plain file name (letters, digits, '-', '_', '.')"};
+    std::string file(w[1]);
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".png") != 0) file += ".png";
+    p.add(ShotStep{file});
+}
+
+void parsePresent(Parser& p, const Words& w) {
+    if (w.size() != 2 && w.size() != 4) throw LineError{p.name() + ": expected NAME or NAME KIND SECONDS"};
+    if (!knownScene(p.context, w[1])) throw LineError{p.name() + ": unknown scene " + quoted(w[1])};
+    PresentStep step{std::string(w[1]), std::nullopt, 0};
+    if (w.size() == 4) {
+        const auto kind = parseWhole(w[2], INT32_MIN, INT32_MAX);
+        if (!kind) throw LineError{p.name() + ": transition kind " + quoted(w[2]) + " is not a whole number"};
+        step.kind = static_cast<int>(*kind);
+        step.seconds = seconds(p, w[3]);
+    }
+    p.add(std::move(step));
+}
+
+// --- the command table ----------------------------------------------------------------
+
+using engine::TouchPhase;
+
+constexpr std::array<CommandSpec, 15> kCommands = {{
+    {"wait", "wait S", 1, false, parseWait},
+    {"frames", "frames N", 1, false, parseFrames},
+    {"down", "down ID X Y", 3, true, parseTouch<TouchPhase::Began>},
+    {"move", "move ID X Y", 3, true, parseTouch<TouchPhase::Moved>},
+    {"up", "up ID X Y", 3, true, parseTouch<TouchPhase::Ended>},
+    {"cancel", "cancel ID X Y", 3, true, parseTouch<TouchPhase::Cancelled>},
+    {"tap", "tap X Y", 2, true, parseTap},
+    {"stroke", "stroke STEP X1 Y1 X2 Y2 ...", kAnyArity, true, parseStroke},
+    {"key", "key back", 1, false, parseKey},
+    {"background", "background", 0, false, parseBackground},
+    {"foreground", "foreground", 0, false, parseForeground},
+    {"surface-recreated", "surface-recreated", 0, false, parseSurfaceRecreated},
+    {"host", "host NAME [ARG]", kAnyArity, false, parseHost},
+    {"shot", "shot NAME", 1, false, parseShot},
+    {"present", "present NAME [KIND SECONDS]", kAnyArity, false, parsePresent},
+}};
+
+const CommandSpec* findCommand(std::string_view name) {
+    for (const auto& spec : kCommands)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+void parseLine(Parser& p, Words words) {
+    const CommandSpec* spec = findCommand(words[0]);
+    if (!spec) throw LineError{"unknown command " + quoted(words[0])};
+    p.spec = spec;
+    p.frameAfter = true;
+    if (spec->touchLine && words.size() > 1) {
+        // "move 0 10 20 +" or "move 0 10 20+": no frame after this line.
+        std::string_view& last = words.back();
+        if (last == kNoFrameMark) {
+            words.pop_back();
+            p.frameAfter = false;
+        } else if (last.size() > kNoFrameMark.size() &&
+                   last.substr(last.size() - kNoFrameMark.size()) == kNoFrameMark) {
+            last.remove_suffix(kNoFrameMark.size());
+            p.frameAfter = false;
+        }
+    }
+    if (spec->arity != kAnyArity) {
+        const std::size_t got = words.size() - 1;
+        if (got != std::size_t(spec->arity))
+            throw LineError{p.name() + ": expected " + std::to_string(spec->arity) +
+                            (spec->arity == 1 ? " argument" : " arguments") + " (" + std::string(spec->usage) +
+                            "), got " + std::to_string(got)};
+    }
+    spec->handler(p, words);
+}
+
+ScriptError readError(const std::string& name, const std::string& why) { return ScriptError{name, 0, why}; }
 
 }  // namespace
 
 // --- public functions ---------------------------------------------------------------
 
-long Script::frameCount() const {
-    long total = 0;
-    for (const auto& s : steps)
-        if (const auto* f = std::get_if<FramesStep>(&s.action)) total += f->count;
-    return total;
+std::string escapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == 0) {
+            out += "\\0";
+        } else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
 
-std::string ScriptError::text() const { return "tavolin: " + fileName + ":" + std::to_string(line) + ": " + message; }
+std::string ScriptError::text() const {
+    return "tavolin: " + escapeControls(fileName) + ":" + std::to_string(line) + ": " + escapeControls(message);
+}
 
-ScriptResult parseScript(const std::string& text, const std::string& fileName, const ScriptContext& context) {
+ScriptResult parseScript(std::string_view text, const std::string& fileName, const ScriptContext& context) {
     Script script;
     script.fileName = fileName;
-    std::istringstream in(text);
+    Parser parser{context, script};
+    std::size_t pos = 0;
     int lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto words = tokenize(line);
+        if (line.size() > kMaxScriptLineBytes)
+            return ScriptError{fileName, lineNumber,
+                               "the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes"};
+        Words words = tokenize(line);
         if (words.empty()) continue;
+        parser.line = lineNumber;
         try {
-            parseLine(words, context, lineNumber, script.steps);
+            parseLine(parser, std::move(words));
         } catch (const LineError& e) {
             return ScriptError{fileName, lineNumber, e.message};
         }
@@ -234,36 +395,193 @@ ScriptResult parseScript(const std::string& text, const std::string& fileName, c
 }
 
 ScriptResult loadScript(const std::string& path, const ScriptContext& context) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ScriptError{path, 0, "cannot read the script"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return ScriptError{path, 0, "cannot read the script"};
-    return parseScript(text.str(), path, context);
+    const bool fromStdin = path == "-";
+    const std::string name = fromStdin ? "<stdin>" : path;
+    // Non-blocking, so that opening a FIFO cannot hang before it is refused.
+    const int fd = fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return readError(name, "cannot read the script (" + std::string(std::strerror(errno)) + ")");
+    struct FdCloser {
+        int fd;
+        bool owned;
+        ~FdCloser() {
+            if (owned) ::close(fd);
+        }
+    } closer{fd, !fromStdin};
+
+    const std::string tooLarge =
+        "the script is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MB";
+    if (!fromStdin) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return readError(name, "cannot read the script (" + std::string(std::strerror(errno)) + ")");
+        if (S_ISDIR(info.st_mode)) return readError(name, "is a folder, not a script file");
+        if (!S_ISREG(info.st_mode)) return readError(name, "is not a regular file (a device or pipe is no script)");
+        if (std::size_t(info.st_size) > kMaxScriptBytes) return readError(name, tooLarge);
+    }
+    // The limit is checked while reading too: a file may grow, and standard
+    // input has no size to look at first.
+    std::string text;
+    char buffer[kReadChunk];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return readError(name, "cannot read the script (" + std::string(std::strerror(errno)) + ")");
+        }
+        if (got == 0) break;
+        if (text.size() + std::size_t(got) > kMaxScriptBytes) return readError(name, tooLarge);
+        text.append(buffer, std::size_t(got));
+    }
+    return parseScript(text, name, context);
+}
+
+StrokeWalker::StrokeWalker(const std::vector<std::pair<float, float>>& points, double step)
+    : m_points(&points), m_step(step), m_at(step), m_done(points.size() < 2 || !(step > 0)) {}
+
+bool StrokeWalker::next(std::pair<float, float>& move) {
+    // Walk the polyline by arc length: a move each `step` points, carrying the
+    // distance left over at a corner into the next segment.
+    const auto& points = *m_points;
+    while (!m_done) {
+        if (m_segment + 1 >= points.size()) {
+            m_done = true;
+            move = points.back();
+            return true;
+        }
+        const double x0 = points[m_segment].first, y0 = points[m_segment].second;
+        const double dx = points[m_segment + 1].first - x0, dy = points[m_segment + 1].second - y0;
+        const double length = std::hypot(dx, dy);
+        if (m_at < length - kFrameEpsilon) {
+            const double t = m_at / length;
+            move = {static_cast<float>(x0 + dx * t), static_cast<float>(y0 + dy * t)};
+            m_at += m_step;
+            return true;
+        }
+        m_at -= length;
+        ++m_segment;
+    }
+    return false;
+}
+
+StepCursor::StepCursor(const Script& script) : m_script(script) {}
+
+void StepCursor::expand(const Command& command) {
+    const int line = command.line;
+    auto push = [&](StepAction action) {
+        Step& step = m_pending.emplace_back();
+        step.action = std::move(action);
+        step.line = line;
+    };
+    auto pushFrame = [&] { push(FramesStep{1}); };
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, TouchCommand>) {
+                push(c.touch);
+                if (c.frameAfter) pushFrame();
+            } else if constexpr (std::is_same_v<T, TapCommand>) {
+                push(TouchStep{engine::TouchPhase::Began, 0, c.x, c.y});
+                pushFrame();
+                push(TouchStep{engine::TouchPhase::Ended, 0, c.x, c.y});
+                if (c.frameAfter) pushFrame();
+            } else if constexpr (std::is_same_v<T, StrokeCommand>) {
+                push(TouchStep{engine::TouchPhase::Began, 0, c.points.front().first, c.points.front().second});
+                pushFrame();
+                m_stroke = &c;
+                m_walker.emplace(c.points, c.step);
+                m_strokeLine = line;
+            } else {
+                push(c);
+            }
+        },
+        command.action);
+}
+
+bool StepCursor::next(Step& step) {
+    for (;;) {
+        if (m_pendingAt < m_pending.size()) {
+            step = std::move(m_pending[m_pendingAt++]);
+            return true;
+        }
+        m_pending.clear();
+        m_pendingAt = 0;
+        if (m_stroke) {
+            const int line = m_strokeLine;
+            auto push = [&](StepAction action) {
+                Step& s = m_pending.emplace_back();
+                s.action = std::move(action);
+                s.line = line;
+            };
+            std::pair<float, float> move;
+            if (m_walker->next(move)) {
+                push(TouchStep{engine::TouchPhase::Moved, 0, move.first, move.second});
+                push(FramesStep{1});
+            } else {
+                const auto& last = m_stroke->points.back();
+                push(TouchStep{engine::TouchPhase::Ended, 0, last.first, last.second});
+                if (m_stroke->frameAfter) push(FramesStep{1});
+                m_stroke = nullptr;
+                m_walker.reset();
+            }
+            continue;
+        }
+        if (m_command >= m_script.commands.size()) return false;
+        expand(m_script.commands[m_command++]);
+    }
+}
+
+bool StepCursor::shotBeforeNextFrame() const {
+    bool background = false;
+    for (std::size_t i = m_pendingAt; i < m_pending.size(); ++i) {
+        const StepAction& action = m_pending[i].action;
+        if (std::holds_alternative<ShotStep>(action)) return true;
+        if (const auto* life = std::get_if<LifecycleStep>(&action)) background = life->background;
+        if (std::holds_alternative<FramesStep>(action) && !background) return false;
+    }
+    // The rest of a stroke: moves with a frame after each, then the lift.
+    if (m_stroke && !background && (!m_walker->done() || m_stroke->frameAfter)) return false;
+    const auto& commands = m_script.commands;
+    const std::size_t stop = std::min(commands.size(), m_command + kLookaheadCommands);
+    for (std::size_t i = m_command; i < stop; ++i) {
+        const CommandAction& action = commands[i].action;
+        if (std::holds_alternative<ShotStep>(action)) return true;
+        if (const auto* life = std::get_if<LifecycleStep>(&action)) {
+            background = life->background;
+            continue;
+        }
+        bool frames = std::holds_alternative<FramesStep>(action) || std::holds_alternative<TapCommand>(action) ||
+                      std::holds_alternative<StrokeCommand>(action);
+        if (const auto* touch = std::get_if<TouchCommand>(&action)) frames = touch->frameAfter;
+        if (frames && !background) return false;
+    }
+    // Looked far enough without an answer: drawing is the safe side.
+    return stop < commands.size();
+}
+
+std::vector<Step> expandSteps(const Script& script) {
+    std::vector<Step> steps;
+    StepCursor cursor(script);
+    for (Step step; cursor.next(step);) steps.push_back(std::move(step));
+    return steps;
 }
 
 std::vector<std::pair<float, float>> strokeMoves(const std::vector<std::pair<float, float>>& points, double step) {
     std::vector<std::pair<float, float>> moves;
-    if (points.size() < 2 || !(step > 0)) return moves;
-    // Walk the polyline by arc length: a move each `step` points, carrying the
-    // distance left over at a corner into the next segment.
-    double untilNext = step;
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const double x0 = points[i].first, y0 = points[i].second;
-        const double dx = points[i + 1].first - x0, dy = points[i + 1].second - y0;
-        const double length = std::hypot(dx, dy);
-        double at = untilNext;
-        while (at < length - kFrameEpsilon) {
-            const double t = at / length;
-            moves.emplace_back(static_cast<float>(x0 + dx * t), static_cast<float>(y0 + dy * t));
-            at += step;
-        }
-        untilNext = at - length;
-    }
-    moves.push_back(points.back());
+    StrokeWalker walker(points, step);
+    for (std::pair<float, float> move; walker.next(move);) moves.push_back(move);
     return moves;
 }
 
-const std::vector<std::string>& hostCallbackNames() { return kHostCallbacks; }
+const HostCallbackInfo* findHostCallback(std::string_view name) {
+    for (const auto& info : kHostCallbacks)
+        if (info.name == name) return &info;
+    return nullptr;
+}
+
+const HostCallbackInfo& hostCallbackInfo(HostCallback callback) {
+    for (const auto& info : kHostCallbacks)
+        if (info.callback == callback) return info;
+    return kHostCallbacks.front();
+}
 
 }  // namespace desktop

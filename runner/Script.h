@@ -1,13 +1,20 @@
 #pragma once
 // Scripts the runner plays: one command a line, '#' starts a comment.
 // Coordinates are design-grid points (origin bottom-left). A script is read
-// whole and checked before anything runs, then flattened into steps: every
-// touch, key, host call and shot is one step, and every frame to advance is
-// one step too (a `wait 2` becomes 120 of them).
+// whole and checked before anything runs: every line, and limits on the
+// whole script, so that a script that would run for days or hold millions of
+// steps is refused up front. The checked script keeps one command a line;
+// its steps (every touch, key, host call and shot is one step, and so is
+// every run of frames) are made one after the other as they are played, so
+// a long stroke never sits in memory as a list of moves.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,6 +32,8 @@ inline constexpr double kMaxWaitSeconds = 3600.0;
 inline constexpr long kMaxFrames = 216000;
 /// Highest touch id a script may use.
 inline constexpr int kMaxTouchId = 1000;
+/// Largest coordinate magnitude a script may give, in points.
+inline constexpr double kMaxCoordinate = 1e9;
 /// Smallest distance between two moves of a `stroke`, in points.
 inline constexpr double kMinStrokeStep = 0.01;
 /// Longest distance between two moves of a `stroke`, in points.
@@ -32,7 +41,46 @@ inline constexpr double kMaxStrokeStep = 1e6;
 /// Most moves one `stroke` may make (each is a frame).
 inline constexpr long kMaxStrokeMoves = 100000;
 
+/// Most game time a whole script may advance, in seconds (a day).
+inline constexpr long kMaxScriptSeconds = 24L * 60 * 60;
+/// Most frames a whole script may advance (a day at 60 fps).
+inline constexpr long kMaxScriptFrames = kMaxScriptSeconds * kScriptFps;
+/// Most commands (lines that do something) a whole script may hold.
+inline constexpr long kMaxScriptCommands = 1'000'000;
+/// Most touch events (downs, moves, ups, cancels) a whole script may give.
+inline constexpr long kMaxScriptTouches = 10'000'000;
+// Every touch event but a line's last is followed by a frame, so the frame
+// and command limits keep a whole script within its touch events.
+static_assert(kMaxScriptFrames + kMaxScriptCommands <= kMaxScriptTouches);
+/// Longest script line, in bytes.
+inline constexpr std::size_t kMaxScriptLineBytes = 64 * 1024;
+/// Largest script file, in bytes (checked while reading).
+inline constexpr std::size_t kMaxScriptBytes = 64u * 1024 * 1024;
+
+/// The word that ends a touch line to mean "no frame after this one", so
+/// that several touch events reach the game within one frame.
+inline constexpr std::string_view kNoFrameMark = "+";
+
 // --- types --------------------------------------------------------------------------
+
+/// The host callbacks a script can send (`host NAME [ARG]`).
+enum class HostCallback { ScaleMyView, SaveShareCallback, IsAdColonyAdAvailable, AdColonyVideoShown };
+
+/// A host callback's name as the host's bridge class spells it, and whether
+/// it carries the host's text.
+struct HostCallbackInfo {
+    HostCallback callback;
+    std::string_view name;
+    bool takesArgument;
+};
+
+/// Every host callback, in the order the usage text lists them.
+inline constexpr std::array<HostCallbackInfo, 4> kHostCallbacks = {{
+    {HostCallback::ScaleMyView, "ScaleMyView", true},
+    {HostCallback::SaveShareCallback, "saveShareCallback", false},
+    {HostCallback::IsAdColonyAdAvailable, "isAdColonyAdAvailable", false},
+    {HostCallback::AdColonyVideoShown, "AdColonyVideoShown", false},
+}};
 
 /// One touch event in design points.
 struct TouchStep {
@@ -60,7 +108,7 @@ struct SurfaceRecreatedStep {
 };
 /// A host callback into the game; `argument` only for ScaleMyView.
 struct HostStep {
-    std::string name;
+    HostCallback callback = HostCallback::ScaleMyView;
     std::optional<std::string> argument;
     bool operator==(const HostStep&) const = default;
 };
@@ -86,12 +134,48 @@ struct Step {
     int line = 0;
 };
 
+/// `down`, `move`, `up`, `cancel`: one touch event, then a frame unless the
+/// line ended with the no-frame mark.
+struct TouchCommand {
+    TouchStep touch;
+    bool frameAfter = true;
+    bool operator==(const TouchCommand&) const = default;
+};
+/// `tap X Y`: down, a frame, up, then a frame unless marked.
+struct TapCommand {
+    float x = 0.f;
+    float y = 0.f;
+    bool frameAfter = true;
+    bool operator==(const TapCommand&) const = default;
+};
+/// `stroke STEP X1 Y1 ...`: down at the first point and a frame, a move
+/// every `step` points along the polyline with a frame after each, up on
+/// the last point, then a frame unless marked.
+struct StrokeCommand {
+    double step = 1;
+    std::vector<std::pair<float, float>> points;
+    bool frameAfter = true;
+    bool operator==(const StrokeCommand&) const = default;
+};
+
+/// What one script line asks for: the gestures above, or a step as it stands.
+using CommandAction = std::variant<TouchCommand, TapCommand, StrokeCommand, FramesStep, BackKeyStep, LifecycleStep,
+                                   SurfaceRecreatedStep, HostStep, ShotStep, PresentStep>;
+
+struct Command {
+    CommandAction action;
+    int line = 0;
+};
+
 struct Script {
     /// The file name used in messages ("<tour>" for the built-in tour).
     std::string fileName;
-    std::vector<Step> steps;
+    std::vector<Command> commands;
     /// Frames the whole script advances.
-    [[nodiscard]] long frameCount() const;
+    long frames = 0;
+    /// Touch events the whole script gives.
+    long touches = 0;
+    [[nodiscard]] long frameCount() const { return frames; }
 };
 
 /// Why a script was refused: the first bad line and what is wrong with it.
@@ -99,7 +183,8 @@ struct ScriptError {
     std::string fileName;
     int line = 0;
     std::string message;
-    /// The one-line form: "tavolin: FILE:LINE: message".
+    /// The one-line form: "tavolin: FILE:LINE: message", with control
+    /// characters of the file name and message written as escapes.
     [[nodiscard]] std::string text() const;
 };
 
@@ -111,21 +196,78 @@ struct ScriptContext {
 /// A parsed script, or the first error in it.
 using ScriptResult = std::variant<Script, ScriptError>;
 
+/// The moves of a stroke after its first point, one at a time: every `step`
+/// points along the polyline, then exactly the last point. Nothing with
+/// fewer than two points or a step that is not positive.
+class StrokeWalker {
+public:
+    StrokeWalker(const std::vector<std::pair<float, float>>& points, double step);
+    /// The next move; false when the stroke has ended.
+    bool next(std::pair<float, float>& move);
+    /// True once the last move was given.
+    [[nodiscard]] bool done() const { return m_done; }
+
+private:
+    const std::vector<std::pair<float, float>>* m_points;
+    double m_step;
+    std::size_t m_segment = 0;
+    double m_at = 0;  // distance along the current segment of the next move
+    bool m_done = false;
+};
+
+/// Hands out a script's steps in order, making each gesture's steps only
+/// when they are reached. The script must outlive the cursor.
+class StepCursor {
+public:
+    explicit StepCursor(const Script& script);
+    /// The next step; false at the end of the script.
+    bool next(Step& step);
+    /// Whether a `shot` comes before the script's next frame, from where the
+    /// cursor stands. Frames played while the script keeps the game in the
+    /// background do not count: the game draws nothing new then, so a shot
+    /// there shows the last frame before it went.
+    [[nodiscard]] bool shotBeforeNextFrame() const;
+
+private:
+    void expand(const Command& command);
+
+    const Script& m_script;
+    std::size_t m_command = 0;  // next command to expand
+    std::vector<Step> m_pending;
+    std::size_t m_pendingAt = 0;
+    // The stroke being played, when its moves are not all given yet.
+    const StrokeCommand* m_stroke = nullptr;
+    std::optional<StrokeWalker> m_walker;
+    int m_strokeLine = 0;
+};
+
 // --- public functions ---------------------------------------------------------------
 
-/// Parses a whole script text. Nothing in it runs; a bad line gives an error.
-[[nodiscard]] ScriptResult parseScript(const std::string& text, const std::string& fileName,
+/// Parses a whole script text. Nothing in it runs; a bad line, or a line
+/// that takes the script past one of its limits, gives an error naming it.
+/// Never exits and throws nothing but allocation failures.
+[[nodiscard]] ScriptResult parseScript(std::string_view text, const std::string& fileName,
                                        const ScriptContext& context);
-/// Reads and parses a script file; an unreadable file is an error on line 0.
+/// Reads and parses a script file: a regular file of at most kMaxScriptBytes,
+/// or standard input for "-". Anything else (a folder, a device, a file too
+/// large or unreadable) is an error on line 0.
 [[nodiscard]] ScriptResult loadScript(const std::string& path, const ScriptContext& context);
 
-/// The points a stroke moves through after its first point: every `step`
-/// points along the polyline, then exactly the last point. Needs at least
-/// two points and step > 0.
+/// Every step of a script at once (tests and short scripts; a player walks
+/// a StepCursor instead).
+[[nodiscard]] std::vector<Step> expandSteps(const Script& script);
+
+/// All the moves of a stroke (see StrokeWalker).
 [[nodiscard]] std::vector<std::pair<float, float>> strokeMoves(const std::vector<std::pair<float, float>>& points,
                                                                double step);
 
-/// The host callbacks a script can send.
-[[nodiscard]] const std::vector<std::string>& hostCallbackNames();
+/// The host callback of that name, if there is one.
+[[nodiscard]] const HostCallbackInfo* findHostCallback(std::string_view name);
+/// The host callback's entry (never null for a valid value).
+[[nodiscard]] const HostCallbackInfo& hostCallbackInfo(HostCallback callback);
+
+/// `text` with bytes below 0x20 and DEL written as \n, \r, \t, \0 or \xNN
+/// and the backslash doubled, so that a message stays one readable line.
+[[nodiscard]] std::string escapeControls(std::string_view text);
 
 }  // namespace desktop

@@ -157,7 +157,7 @@ double Session::time() const { return engine::Director::instance().getTotalTime(
 
 void Session::traceEvent(const std::string& event) { m_trace.write(time(), event); }
 
-void Session::start() {
+void Session::start(bool shotFollows) {
     if (m_started) return;
     m_started = true;
     tavolin::AppConfig app;
@@ -166,20 +166,22 @@ void Session::start() {
     tavolin::nativeOnLoad(nullptr);
     tavolin::nativeSurfaceCreated(m_config.frameWidth, m_config.frameHeight, app);
     // The start-up frame: the first scene enters at time 0.
-    frame(0);
+    frame(0, shotFollows);
     if (m_config.bannerPercent) {
         const int percent = *m_config.bannerPercent;
-        m_host->setBannerPercent(percent);
-        // The host reports the height left for the game view.
+        m_host->setBanner(percent, m_config.bannerAtTop ? DesktopHost::BannerSide::Top : DesktopHost::BannerSide::Bottom);
+        // A device's host records the banner's side where the game's view
+        // step reads it, then reports the height left for the game view.
+        engine::KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", !m_config.bannerAtTop);
         AndroidJNI::ScaleMyView(std::to_string(100 - percent));
     }
 }
 
-void Session::frame(double seconds) {
+void Session::frame(double seconds, bool draw) {
     const auto start = std::chrono::steady_clock::now();
     *m_compositing = 0;
     m_host->advance(seconds);
-    engine::Director::instance().stepFrame(seconds);
+    engine::Director::instance().stepFrame(seconds, draw || m_config.drawEveryFrame);
     engine::AudioEngine::instance().update(seconds);
     m_times.step = secondsSince(start);
     m_times.compositing = *m_compositing;
@@ -212,17 +214,28 @@ void Session::surfaceRecreated() {
     tavolin::nativeSurfaceCreated(int(size.width), int(size.height));
 }
 
+void Session::hostCallback(HostCallback callback, const std::string& argument) {
+    switch (callback) {
+        case HostCallback::ScaleMyView:
+            AndroidJNI::ScaleMyView(argument);
+            break;
+        case HostCallback::SaveShareCallback:
+            AndroidJNI::saveShareCallback();
+            break;
+        case HostCallback::IsAdColonyAdAvailable:
+            AndroidJNI::isAdColonyAdAvailable();
+            break;
+        case HostCallback::AdColonyVideoShown:
+            AndroidJNI::AdColonyVideoShown();
+            break;
+    }
+}
+
 void Session::hostCallback(const std::string& name, const std::string& argument) {
-    if (name == "ScaleMyView") {
-        AndroidJNI::ScaleMyView(argument);
-    } else if (name == "saveShareCallback") {
-        AndroidJNI::saveShareCallback();
-    } else if (name == "isAdColonyAdAvailable") {
-        AndroidJNI::isAdColonyAdAvailable();
-    } else if (name == "AdColonyVideoShown") {
-        AndroidJNI::AdColonyVideoShown();
+    if (const HostCallbackInfo* info = findHostCallback(name)) {
+        hostCallback(info->callback, argument);
     } else {
-        engine::log("DesktopHost: no host callback named %s", name.c_str());
+        engine::log("Session: no host callback named %s", name.c_str());
     }
 }
 
@@ -245,7 +258,7 @@ bool Session::shot(const std::string& fileName) {
 void Session::present(const std::string& scene, std::optional<int> kind, double seconds) {
     engine::Scene* next = tavolin::createScene(scene);
     if (!next) {
-        engine::log("DesktopHost: no scene named %s to present", scene.c_str());
+        engine::log("Session: no scene named %s to present", scene.c_str());
         return;
     }
     if (kind) {
@@ -255,14 +268,14 @@ void Session::present(const std::string& scene, std::optional<int> kind, double 
     }
 }
 
-void Session::play(const StepAction& action) {
+void Session::play(const StepAction& action, bool shotFollows) {
     std::visit(
-        [this](const auto& step) {
+        [this, shotFollows](const auto& step) {
             using T = std::decay_t<decltype(step)>;
             if constexpr (std::is_same_v<T, TouchStep>) {
                 touch(step.phase, step.id, step.x, step.y);
             } else if constexpr (std::is_same_v<T, FramesStep>) {
-                for (long i = 0; i < step.count; ++i) frame(kScriptFrameSeconds);
+                for (long i = 0; i < step.count; ++i) frame(kScriptFrameSeconds, shotFollows && i + 1 == step.count);
             } else if constexpr (std::is_same_v<T, BackKeyStep>) {
                 backKey();
             } else if constexpr (std::is_same_v<T, LifecycleStep>) {
@@ -270,7 +283,7 @@ void Session::play(const StepAction& action) {
             } else if constexpr (std::is_same_v<T, SurfaceRecreatedStep>) {
                 surfaceRecreated();
             } else if constexpr (std::is_same_v<T, HostStep>) {
-                hostCallback(step.name, step.argument.value_or(""));
+                hostCallback(step.callback, step.argument.value_or(""));
             } else if constexpr (std::is_same_v<T, ShotStep>) {
                 shot(step.fileName);
             } else if constexpr (std::is_same_v<T, PresentStep>) {
@@ -278,6 +291,14 @@ void Session::play(const StepAction& action) {
             }
         },
         action);
+}
+
+bool Session::saveStore() {
+    auto& store = engine::KeyValueStore::instance();
+    store.setObserver({});
+    if (store.flush()) return true;
+    std::cerr << "tavolin: cannot save the store in \"" << m_config.dataDir << "\"; its old file is kept\n";
+    return false;
 }
 
 void Session::setFrameSize(int widthPx, int heightPx) {

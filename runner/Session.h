@@ -49,12 +49,18 @@ struct SessionConfig {
     int frameHeight = 1024;
     /// Banner height the host reports after start-up, in percent.
     std::optional<int> bannerPercent;
+    /// Where that banner sits: at the top of the screen, or at the bottom.
+    bool bannerAtTop = false;
     /// First scene class; "" for the splash.
     std::string startScene;
     /// Analytics tracking id; "" for the game's default.
     std::string trackingId;
     /// Engine log lines also go to standard error (the window).
     bool echoLog = false;
+    /// Composite every frame (the window, tests that read the frame). When
+    /// false only the frames a shot will show are composited; the game's
+    /// logic, and so the trace, is the same either way.
+    bool drawEveryFrame = true;
 };
 
 /// Wall-clock cost of the last frame, in seconds (benchmarks).
@@ -80,14 +86,18 @@ public:
     /// Plays sound on `device` instead of the silent one (before start()).
     void useAudioDevice(std::unique_ptr<engine::AudioDevice> device);
     /// The library load and surface-created entries, then the start-up
-    /// frame; then the banner report when one was asked for.
-    void start();
+    /// frame; then the banner report when one was asked for. Without
+    /// drawEveryFrame the start-up frame is composited only if `shotFollows`.
+    void start(bool shotFollows = true);
 
-    /// One frame of `seconds`.
-    void frame(double seconds);
+    /// One frame of `seconds`, composited unless drawEveryFrame is off and
+    /// `draw` is false.
+    void frame(double seconds, bool draw = true);
     /// Runs every frame of a FramesStep at the script's fixed step, and every
-    /// other step at once.
-    void play(const StepAction& action);
+    /// other step at once. Without drawEveryFrame, only the last frame of a
+    /// FramesStep is composited, and only if `shotFollows` (a shot comes
+    /// before the next frame).
+    void play(const StepAction& action, bool shotFollows = true);
     /// One touch at design-grid points, converted to view pixels of the
     /// current frame size first, as the host would report it.
     void touch(engine::TouchPhase phase, int id, float gx, float gy);
@@ -97,8 +107,9 @@ public:
     void background();
     void foreground();
     void surfaceRecreated();
-    /// A host callback: ScaleMyView (with its text), saveShareCallback,
-    /// isAdColonyAdAvailable, AdColonyVideoShown.
+    /// A host callback into the game; `argument` is ScaleMyView's text.
+    void hostCallback(HostCallback callback, const std::string& argument = {});
+    /// The same by its name; an unknown name is logged and does nothing.
     void hostCallback(const std::string& name, const std::string& argument = {});
     /// Traces `shot: "NAME"` and writes the picture into the shots folder.
     /// False when it could not be written (the run then fails at its end).
@@ -122,6 +133,10 @@ public:
     [[nodiscard]] double time() const;
     /// Shots that could not be written.
     [[nodiscard]] int failedShots() const { return m_failedShots; }
+    /// The end of a run: writes the store out once more, unobserved (the
+    /// trace does not see it). False, with one line on standard error, when
+    /// it cannot be saved; the store's old file is then kept.
+    [[nodiscard]] bool saveStore();
     [[nodiscard]] const FrameTimes& lastFrameTimes() const { return m_times; }
     [[nodiscard]] const SessionConfig& config() const { return m_config; }
 

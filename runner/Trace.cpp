@@ -1,6 +1,8 @@
 #include "Trace.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 
 namespace desktop {
 
@@ -10,6 +12,7 @@ Trace::~Trace() {
 }
 
 bool Trace::open(const std::string& path, std::string& error) {
+    m_path = path;
     if (path == "-") {
         m_file = stdout;
         m_ownsFile = false;
@@ -55,13 +58,28 @@ void Trace::write(double seconds, const std::string& event) {
     const std::string line = formatLine(seconds, event);
     if (m_sink) m_sink(line);
     if (m_file) {
-        std::fwrite(line.data(), 1, line.size(), m_file);
-        std::fputc('\n', m_file);
+        errno = 0;
+        const bool ok = std::fwrite(line.data(), 1, line.size(), m_file) == line.size() &&
+                        std::fputc('\n', m_file) != EOF;
+        if (!ok && m_errno == 0) m_errno = errno != 0 ? errno : EIO;
     }
 }
 
 void Trace::flush() {
-    if (m_file) std::fflush(m_file);
+    if (m_file && std::fflush(m_file) != 0 && m_errno == 0) m_errno = errno != 0 ? errno : EIO;
+}
+
+bool Trace::close(std::string& error) {
+    if (!m_file) return m_errno == 0;
+    flush();
+    if (std::ferror(m_file) && m_errno == 0) m_errno = EIO;
+    if (m_ownsFile && std::fclose(m_file) != 0 && m_errno == 0) m_errno = errno != 0 ? errno : EIO;
+    m_file = nullptr;
+    m_ownsFile = false;
+    if (m_errno == 0) return true;
+    error = "cannot write the trace to \"" + (m_path == "-" ? std::string("standard output") : m_path) + "\" (" +
+            std::strerror(m_errno) + ")";
+    return false;
 }
 
 }  // namespace desktop

@@ -31,6 +31,10 @@ public:
     void write(double seconds, const std::string& event);
     /// Writes out what is buffered.
     void flush();
+    /// Writes out what is buffered and closes the file. False, with `error`
+    /// set, when any line could not be written (a full disk, /dev/full) or
+    /// the file could not be closed; true when nothing was opened.
+    [[nodiscard]] bool close(std::string& error);
 
     /// The line as written: "2.017 scene: HelloWorld".
     [[nodiscard]] static std::string formatLine(double seconds, const std::string& event);
@@ -38,6 +42,8 @@ public:
 private:
     std::FILE* m_file = nullptr;
     bool m_ownsFile = false;
+    std::string m_path;
+    int m_errno = 0;  // of the first failed write, 0 while all went well
     Sink m_sink;
 };
 

@@ -171,7 +171,7 @@ void Director::runOnEngineThread(std::function<void()> fn) {
     m_queue.push_back(std::move(fn));
 }
 
-void Director::stepFrame(double dt) {
+void Director::stepFrame(double dt, bool draw) {
     if (dt < 0) dt = 0;
     std::vector<std::function<void()>> queued;
     {
@@ -196,7 +196,7 @@ void Director::stepFrame(double dt) {
         for (Scene* s : m_stack) s->release();
         m_stack.clear();
     }
-    if (!m_paused) drawScene();
+    if (!m_paused && draw) drawScene();
     AutoreleasePool::drain();
     ++m_frames;
 }

@@ -33,6 +33,20 @@ TEST(RunnerOptions, EveryOptionWithItsValue) {
     EXPECT_EQ(o.statsPath, "/s.txt");
 }
 
+TEST(RunnerOptions, BannerTakesASideAndAPlainNumberIsTheBottom) {
+    struct Case {
+        const char* value;
+        int percent;
+        bool atTop;
+    };
+    for (const Case& c : {Case{"10", 10, false}, Case{"bottom:25", 25, false}, Case{"top:10", 10, true},
+                          Case{"top:0", 0, true}, Case{"bottom:100", 100, false}}) {
+        const Options o = accepted({"--banner", c.value});
+        EXPECT_EQ(o.bannerPercent, c.percent) << c.value;
+        EXPECT_EQ(o.bannerAtTop, c.atTop) << c.value;
+    }
+}
+
 TEST(RunnerOptions, DefaultsAndTheEqualsForm) {
     const Options plain = accepted({});
     EXPECT_FALSE(plain.headless);
@@ -41,6 +55,8 @@ TEST(RunnerOptions, DefaultsAndTheEqualsForm) {
     EXPECT_EQ(plain.frameHeight, 1024);
     EXPECT_FALSE(plain.seed);
     EXPECT_FALSE(plain.bannerPercent);
+
+    EXPECT_FALSE(plain.bannerAtTop);
 
     const Options eq = accepted({"--tour", "--headless", "--seed=7", "--frame-size=16x8192"});
     EXPECT_TRUE(eq.tour);
@@ -85,8 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "--frame-size: \"8x1024\" is not WIDTHxHEIGHT in pixels, each from 16 to 8192"},
         BadOption{{"--frame-size", "768x99999"},
                   "--frame-size: \"768x99999\" is not WIDTHxHEIGHT in pixels, each from 16 to 8192"},
-        BadOption{{"--banner", "101"}, "--banner: \"101\" is not a whole percentage from 0 to 100"},
-        BadOption{{"--banner", "ten"}, "--banner: \"ten\" is not a whole percentage from 0 to 100"},
+        BadOption{{"--banner", "101"}, "--banner: \"101\" is not a whole percentage from 0 to 100, optionally after top: or bottom:"},
+        BadOption{{"--banner", "ten"}, "--banner: \"ten\" is not a whole percentage from 0 to 100, optionally after top: or bottom:"},
+        BadOption{{"--banner", "left:10"}, "--banner: \"left:10\" is not a whole percentage from 0 to 100, optionally after top: or bottom:"},
+        BadOption{{"--banner", "top:"}, "--banner: \"top:\" is not a whole percentage from 0 to 100, optionally after top: or bottom:"},
+        BadOption{{"--banner", "top:101"}, "--banner: \"top:101\" is not a whole percentage from 0 to 100, optionally after top: or bottom:"},
         BadOption{{"--start-scene", "../x"}, "--start-scene: \"../x\" is not a scene class name"},
         BadOption{{"--tracking-id", "two words"},
                   "--tracking-id: the id must be 1 to 128 printable characters without spaces"}));

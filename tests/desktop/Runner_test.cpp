@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BadLine", {"--headless", "--script", "FILE"}, "tavolin: FILE:3: unknown command \"wobble\""},
         Refusal{"MissingScript",
                 {"--headless", "--script", "/no/such.script"},
-                "tavolin: /no/such.script:0: cannot read the script"},
+                "tavolin: /no/such.script:0: cannot read the script (No such file or directory)"},
         Refusal{"UnknownOption", {"--headless", "--turbo"}, "tavolin: unknown option \"--turbo\" (see --help)"},
         Refusal{"BadSeed",
                 {"--headless", "--tour", "--seed", "x"},

@@ -99,7 +99,7 @@ protected:
     void play(const std::string& text) {
         ScriptResult parsed = parseScript(text, "probe.script", {{"TraceProbe", "OtherProbe"}});
         ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << std::get<ScriptError>(parsed).text();
-        for (const Step& s : std::get<Script>(parsed).steps) session->play(s.action);
+        for (const Step& s : expandSteps(std::get<Script>(parsed))) session->play(s.action);
     }
 
     /// Trace lines from the first one at or after the start-up frame's scene line.

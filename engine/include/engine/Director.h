@@ -94,8 +94,10 @@ public:
     [[nodiscard]] bool isPaused() const { return m_paused; }
     void setAnimationInterval(double seconds) { m_animationInterval = seconds; }
     [[nodiscard]] double getAnimationInterval() const { return m_animationInterval; }
-    /// Runs one frame of dt seconds.
-    void stepFrame(double dt);
+    /// Runs one frame of dt seconds. With `draw` false the frame is not
+    /// composited (a headless run that shows nothing); the game's logic is
+    /// the same either way.
+    void stepFrame(double dt, bool draw = true);
     /// Runs one frame with the time read from the clock since the last call
     /// (the first call steps one animation interval).
     void mainLoop();
