@@ -76,12 +76,21 @@ class RunnerRefusal : public RunnerTest, public ::testing::WithParamInterface<Re
 
 TEST_P(RunnerRefusal, IsOneLineWithStatusTwoAndRunsNothing) {
     const std::string script = write("bad.script", "wait 1\ntap 10 10\nwobble 3\nshot never\n");
+    // Once 2.9 GB of steps and seconds of work before anything ran.
+    std::string strokes;
+    for (int i = 0; i < 100; ++i) strokes += "stroke 0.01 0 0 1000 0\n";
+    const std::string longScript = write("long.script", strokes);
     const std::string trace = (dir / "trace.txt").string();
     std::vector<std::string> args = {"--trace", trace, "--shots", (dir / "shots").string()};
-    for (std::string a : GetParam().args) args.push_back(a == "FILE" ? script : a);
+    const std::string folder = (dir / "folder").string();
+    fs::create_directories(folder);
+    for (std::string a : GetParam().args)
+        args.push_back(a == "FILE" ? script : a == "DIR" ? folder : a == "LONG" ? longScript : a);
     const auto result = run(args);
     std::string expected = GetParam().line;
     if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, script);
+    if (const auto at = expected.find("DIR"); at != std::string::npos) expected.replace(at, 3, folder);
+    if (const auto at = expected.find("LONG"); at != std::string::npos) expected.replace(at, 4, longScript);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, expected + "\n");
     EXPECT_TRUE(result.out.empty());
@@ -97,6 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingScript",
                 {"--headless", "--script", "/no/such.script"},
                 "tavolin: /no/such.script:0: cannot read the script (No such file or directory)"},
+        Refusal{"Folder", {"--headless", "--script", "DIR"}, "tavolin: DIR:0: is a folder, not a script file"},
+        Refusal{"Device",
+                {"--headless", "--script", "/dev/zero"},
+                "tavolin: /dev/zero:0: is not a regular file (a device or pipe is no script)"},
+        Refusal{"TooLong",
+                {"--headless", "--script", "LONG"},
+                "tavolin: LONG:52: this line takes the script past 5184000 frames (24 hours of game time)"},
         Refusal{"UnknownOption", {"--headless", "--turbo"}, "tavolin: unknown option \"--turbo\" (see --help)"},
         Refusal{"BadSeed",
                 {"--headless", "--tour", "--seed", "x"},
@@ -147,6 +163,63 @@ TEST_F(RunnerTest, TheTourRunsHeadlessAndWritesAShotForEveryShotLine) {
         ++count;
     }
     EXPECT_GE(count, 2);
+}
+
+TEST_F(RunnerTest, ATraceThatCannotBeWrittenIsOneMessageAndAFailedRun) {
+    const auto result = run({"--headless", "--script", write("t.script", "wait 0.5\ntap 384 180\nwait 0.5\n"), "--trace",
+                             "/dev/full"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tavolin: cannot write the trace to \"/dev/full\" (No space left on device)\n");
+}
+
+TEST_F(RunnerTest, AStoreThatCannotBeSavedIsSaidOnceAndTheRunGoesOn) {
+    // The store's place taken by a folder: no flush of the run can replace it.
+    fs::create_directories(dir / "data" / "store.xml");
+    const auto result =
+        run({"--headless", "--script", write("s.script", "wait 0.5\ntap 384 180\nwait 1\n"), "--trace", "-"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string said = "tavolin: cannot save the store in \"" + (dir / "data").string() + "\"; its old file is kept\n";
+    EXPECT_EQ(result.err, said);
+    // The game flushed and failed along the way, logged in the trace; the run still played.
+    EXPECT_NE(result.out.find("log: KeyValueStore: cannot write"), std::string::npos);
+    EXPECT_NE(result.out.find(" scene: "), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(dir / "data" / "store.xml"));
+}
+
+TEST_F(RunnerTest, AStoreInAReadOnlyFolderKeepsItsOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const std::string script = write("s.script", "wait 0.5\ntap 384 180\nwait 1\n");
+    ASSERT_EQ(run({"--headless", "--script", script}).status, 0);
+    const fs::path store = dir / "data" / "store.xml";
+    const std::string before = readText(store.string());
+    ASSERT_FALSE(before.empty());
+    fs::permissions(dir / "data", fs::perms::owner_read | fs::perms::owner_exec);
+    const auto result = run({"--headless", "--script", script});
+    fs::permissions(dir / "data", fs::perms::owner_all);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "tavolin: cannot save the store in \"" + (dir / "data").string() + "\"; its old file is kept\n");
+    EXPECT_EQ(readText(store.string()), before);
+}
+
+TEST_F(RunnerTest, WithNoDisplayAtAllTheWindowIsExitThreeNotAnUnseenWindow) {
+    // SDL_VIDEODRIVER empty: the runner may not settle for an offscreen window.
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+    };
+    for (const Case& c : {Case{"nothing set", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+                          Case{"a display that is not there", {"DISPLAY=:97", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}}}) {
+        const auto result = run({"--script", write("w.script", "wait 0.1\n")}, c.env);
+        EXPECT_EQ(result.status, 3) << c.what << ": " << result.err;
+        // SDL may say something of its own while it looks; the runner says one line.
+        std::vector<std::string> ours;
+        for (const auto& line : splitLines(result.err))
+            if (line.rfind("tavolin: ", 0) == 0) ours.push_back(line);
+        ASSERT_EQ(ours.size(), 1u) << c.what << ": " << result.err;
+        EXPECT_EQ(ours[0].rfind("tavolin: no display to open a window on;", 0), 0u) << c.what << ": " << ours[0];
+        EXPECT_NE(ours[0].find("--headless"), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(RunnerTest, WithoutADisplayTheWindowRunnerSaysSoWithItsOwnStatus) {
