@@ -2,8 +2,9 @@
 // VyrActionInterval: an empty timed action, d seconds that change nothing.
 
 #include "engine/Action.h"
+#include "engine/Actions.h"
 
 class VyrActionInterval {
 public:
-    static engine::ActionInterval* applyActionInterval(float d);
+    static engine::ActionInterval* applyActionInterval(float d) { return engine::DelayTime::create(d); }
 };

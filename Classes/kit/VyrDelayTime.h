@@ -5,5 +5,5 @@
 
 class VyrDelayTime {
 public:
-    static engine::DelayTime* applyDelayTime(float d);
+    static engine::DelayTime* applyDelayTime(float d) { return engine::DelayTime::create(d); }
 };

@@ -6,5 +6,7 @@
 class VyrEaseBackIn {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseBackIn* applyAction(engine::ActionInterval* action);
+    static engine::EaseBackIn* applyAction(engine::ActionInterval* action) {
+        return engine::EaseBackIn::create(action);
+    }
 };

@@ -6,5 +6,7 @@
 class VyrEaseBackInOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseBackInOut* applyAction(engine::ActionInterval* action);
+    static engine::EaseBackInOut* applyAction(engine::ActionInterval* action) {
+        return engine::EaseBackInOut::create(action);
+    }
 };

@@ -6,5 +6,7 @@
 class VyrEaseBackOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseBackOut* applyAction(engine::ActionInterval* action);
+    static engine::EaseBackOut* applyAction(engine::ActionInterval* action) {
+        return engine::EaseBackOut::create(action);
+    }
 };

@@ -6,5 +6,7 @@
 class VyrEaseBounceIn {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseBounceIn* applyEaseBounceIn(engine::ActionInterval* action);
+    static engine::EaseBounceIn* applyEaseBounceIn(engine::ActionInterval* action) {
+        return engine::EaseBounceIn::create(action);
+    }
 };

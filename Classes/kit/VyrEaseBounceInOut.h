@@ -6,5 +6,7 @@
 class VyrEaseBounceInOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseBounceInOut* applyEaseBounceInOut(engine::ActionInterval* action);
+    static engine::EaseBounceInOut* applyEaseBounceInOut(engine::ActionInterval* action) {
+        return engine::EaseBounceInOut::create(action);
+    }
 };

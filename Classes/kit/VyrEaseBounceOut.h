@@ -6,5 +6,7 @@
 class VyrEaseBounceOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseBounceOut* applyEaseBounceOut(engine::ActionInterval* action);
+    static engine::EaseBounceOut* applyEaseBounceOut(engine::ActionInterval* action) {
+        return engine::EaseBounceOut::create(action);
+    }
 };

@@ -7,6 +7,10 @@
 class VyrEaseElasticIn {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseElasticIn* applyEaseElasticIn(engine::ActionInterval* action);
-    static engine::EaseElasticIn* applyEaseElasticIn(engine::ActionInterval* action, float period);
+    static engine::EaseElasticIn* applyEaseElasticIn(engine::ActionInterval* action) {
+        return engine::EaseElasticIn::create(action);
+    }
+    static engine::EaseElasticIn* applyEaseElasticIn(engine::ActionInterval* action, float period) {
+        return engine::EaseElasticIn::create(action, period);
+    }
 };

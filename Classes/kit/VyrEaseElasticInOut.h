@@ -7,6 +7,10 @@
 class VyrEaseElasticInOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseElasticInOut* applyEaseElasticInOut(engine::ActionInterval* action);
-    static engine::EaseElasticInOut* applyEaseElasticInOut(engine::ActionInterval* action, float period);
+    static engine::EaseElasticInOut* applyEaseElasticInOut(engine::ActionInterval* action) {
+        return engine::EaseElasticInOut::create(action);
+    }
+    static engine::EaseElasticInOut* applyEaseElasticInOut(engine::ActionInterval* action, float period) {
+        return engine::EaseElasticInOut::create(action, period);
+    }
 };

@@ -7,6 +7,10 @@
 class VyrEaseElasticOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseElasticOut* applyEaseElasticOut(engine::ActionInterval* action);
-    static engine::EaseElasticOut* applyEaseElasticOut(engine::ActionInterval* action, float period);
+    static engine::EaseElasticOut* applyEaseElasticOut(engine::ActionInterval* action) {
+        return engine::EaseElasticOut::create(action);
+    }
+    static engine::EaseElasticOut* applyEaseElasticOut(engine::ActionInterval* action, float period) {
+        return engine::EaseElasticOut::create(action, period);
+    }
 };

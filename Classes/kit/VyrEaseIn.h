@@ -6,5 +6,7 @@
 class VyrEaseIn {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseIn* applyEaseIn(engine::ActionInterval* action, float rate);
+    static engine::EaseIn* applyEaseIn(engine::ActionInterval* action, float rate) {
+        return engine::EaseIn::create(action, rate);
+    }
 };

@@ -6,5 +6,7 @@
 class VyrEaseInOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseInOut* applyEaseInOut(engine::ActionInterval* action, float rate);
+    static engine::EaseInOut* applyEaseInOut(engine::ActionInterval* action, float rate) {
+        return engine::EaseInOut::create(action, rate);
+    }
 };

@@ -6,5 +6,7 @@
 class VyrEaseOut {
 public:
     /// nullptr (logged) when `action` is null.
-    static engine::EaseOut* applyEaseOut(engine::ActionInterval* action, float rate);
+    static engine::EaseOut* applyEaseOut(engine::ActionInterval* action, float rate) {
+        return engine::EaseOut::create(action, rate);
+    }
 };

@@ -5,5 +5,5 @@
 
 class VyrFadeIn {
 public:
-    static engine::FadeIn* applyFadeIn(float d);
+    static engine::FadeIn* applyFadeIn(float d) { return engine::FadeIn::create(d); }
 };

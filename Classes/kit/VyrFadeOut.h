@@ -5,5 +5,5 @@
 
 class VyrFadeOut {
 public:
-    static engine::FadeOut* applyFadeOut(float d);
+    static engine::FadeOut* applyFadeOut(float d) { return engine::FadeOut::create(d); }
 };

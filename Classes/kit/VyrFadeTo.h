@@ -5,5 +5,5 @@
 
 class VyrFadeTo {
 public:
-    static engine::FadeTo* applyFade(float d, float opacity);
+    static engine::FadeTo* applyFade(float d, float opacity) { return engine::FadeTo::create(d, opacity); }
 };

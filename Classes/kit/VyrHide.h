@@ -5,5 +5,5 @@
 
 class VyrHide {
 public:
-    static engine::Hide* create();
+    static engine::Hide* create() { return engine::Hide::create(); }
 };

@@ -5,5 +5,7 @@
 
 class VyrJumpBy {
 public:
-    static engine::JumpBy* applyJump(float d, float dx, float dy, float height, int jumps);
+    static engine::JumpBy* applyJump(float d, float dx, float dy, float height, int jumps) {
+        return engine::JumpBy::create(d, engine::Vec2(dx, dy), height, jumps);
+    }
 };

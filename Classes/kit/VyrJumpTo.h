@@ -5,5 +5,7 @@
 
 class VyrJumpTo {
 public:
-    static engine::JumpTo* applyJump(float d, float x, float y, float height, int jumps);
+    static engine::JumpTo* applyJump(float d, float x, float y, float height, int jumps) {
+        return engine::JumpTo::create(d, engine::Vec2(x, y), height, jumps);
+    }
 };

@@ -5,5 +5,7 @@
 
 class VyrMoveBy {
 public:
-    static engine::MoveBy* applyMove(float d, float dx, float dy);
+    static engine::MoveBy* applyMove(float d, float dx, float dy) {
+        return engine::MoveBy::create(d, engine::Vec2(dx, dy));
+    }
 };

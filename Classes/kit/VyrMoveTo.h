@@ -5,5 +5,7 @@
 
 class VyrMoveTo {
 public:
-    static engine::MoveTo* applyMove(float d, float x, float y);
+    static engine::MoveTo* applyMove(float d, float x, float y) {
+        return engine::MoveTo::create(d, engine::Vec2(x, y));
+    }
 };

@@ -7,5 +7,7 @@
 class VyrRepeatForever {
 public:
     /// nullptr when `action` is null.
-    static engine::RepeatForever* applyRepeatForever(engine::ActionInterval* action);
+    static engine::RepeatForever* applyRepeatForever(engine::ActionInterval* action) {
+        return engine::RepeatForever::create(action);
+    }
 };

@@ -5,5 +5,5 @@
 
 class VyrRotateBy {
 public:
-    static engine::RotateBy* applyRotate(float d, float angle);
+    static engine::RotateBy* applyRotate(float d, float angle) { return engine::RotateBy::create(d, angle); }
 };

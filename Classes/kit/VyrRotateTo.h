@@ -8,5 +8,5 @@
 class VyrRotateTo {
 public:
     /// Over d seconds by `angle` degrees from the current angle.
-    static engine::RotateBy* applyRotate(float d, float angle);
+    static engine::RotateBy* applyRotate(float d, float angle) { return engine::RotateBy::create(d, angle); }
 };

@@ -6,7 +6,7 @@
 class VyrScaleBy {
 public:
     /// Uniform.
-    static engine::ScaleBy* applyScale(float d, float s);
+    static engine::ScaleBy* applyScale(float d, float s) { return engine::ScaleBy::create(d, s); }
     /// Per axis.
-    static engine::ScaleBy* applyScale(float d, float sx, float sy);
+    static engine::ScaleBy* applyScale(float d, float sx, float sy) { return engine::ScaleBy::create(d, sx, sy); }
 };

@@ -6,7 +6,7 @@
 class VyrScaleTo {
 public:
     /// Uniform.
-    static engine::ScaleTo* applyScale(float d, float s);
+    static engine::ScaleTo* applyScale(float d, float s) { return engine::ScaleTo::create(d, s); }
     /// Per axis.
-    static engine::ScaleTo* applyScale(float d, float sx, float sy);
+    static engine::ScaleTo* applyScale(float d, float sx, float sy) { return engine::ScaleTo::create(d, sx, sy); }
 };

@@ -1,5 +1,0 @@
-#include "kit/VyrEaseBackInOut.h"
-
-engine::EaseBackInOut* VyrEaseBackInOut::applyAction(engine::ActionInterval* action) {
-    return engine::EaseBackInOut::create(action);
-}

@@ -1,5 +1,0 @@
-#include "kit/VyrEaseBackOut.h"
-
-engine::EaseBackOut* VyrEaseBackOut::applyAction(engine::ActionInterval* action) {
-    return engine::EaseBackOut::create(action);
-}

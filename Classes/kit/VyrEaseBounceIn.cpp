@@ -1,5 +1,0 @@
-#include "kit/VyrEaseBounceIn.h"
-
-engine::EaseBounceIn* VyrEaseBounceIn::applyEaseBounceIn(engine::ActionInterval* action) {
-    return engine::EaseBounceIn::create(action);
-}

@@ -1,5 +1,0 @@
-#include "kit/VyrEaseBounceInOut.h"
-
-engine::EaseBounceInOut* VyrEaseBounceInOut::applyEaseBounceInOut(engine::ActionInterval* action) {
-    return engine::EaseBounceInOut::create(action);
-}

@@ -1,5 +1,0 @@
-#include "kit/VyrEaseIn.h"
-
-engine::EaseIn* VyrEaseIn::applyEaseIn(engine::ActionInterval* action, float rate) {
-    return engine::EaseIn::create(action, rate);
-}

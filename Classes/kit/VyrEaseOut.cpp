@@ -1,5 +1,0 @@
-#include "kit/VyrEaseOut.h"
-
-engine::EaseOut* VyrEaseOut::applyEaseOut(engine::ActionInterval* action, float rate) {
-    return engine::EaseOut::create(action, rate);
-}

@@ -1,3 +1,0 @@
-#include "kit/VyrFadeIn.h"
-
-engine::FadeIn* VyrFadeIn::applyFadeIn(float d) { return engine::FadeIn::create(d); }

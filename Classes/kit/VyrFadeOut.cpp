@@ -1,3 +1,0 @@
-#include "kit/VyrFadeOut.h"
-
-engine::FadeOut* VyrFadeOut::applyFadeOut(float d) { return engine::FadeOut::create(d); }

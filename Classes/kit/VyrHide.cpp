@@ -1,3 +1,0 @@
-#include "kit/VyrHide.h"
-
-engine::Hide* VyrHide::create() { return engine::Hide::create(); }

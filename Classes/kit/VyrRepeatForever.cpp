@@ -1,5 +1,0 @@
-#include "kit/VyrRepeatForever.h"
-
-engine::RepeatForever* VyrRepeatForever::applyRepeatForever(engine::ActionInterval* action) {
-    return engine::RepeatForever::create(action);
-}

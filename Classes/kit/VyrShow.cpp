@@ -1,3 +1,0 @@
-#include "kit/VyrShow.h"
-
-engine::Show* VyrShow::create() { return engine::Show::create(); }
