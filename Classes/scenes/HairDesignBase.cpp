@@ -109,10 +109,8 @@ engine::ParticleSystem* addParticle(engine::Node* parent, const char* file, int 
 
 HairDesignBase::HairDesignBase(int designNumber) : m_design(&designInfo(designNumber)) {}
 
-HairDesignBase::~HairDesignBase() {
-    if (brush) brush->release();
-    if (canvas) canvas->release();
-}
+// Out of line: the canvas and brush pointers release types the header only names.
+HairDesignBase::~HairDesignBase() = default;
 
 engine::Scene* HairDesignBase::sceneWith(engine::Layer* layer) {
     engine::Scene* scene = engine::Scene::create();
@@ -158,14 +156,12 @@ bool HairDesignBase::init() {
     if (brush) {
         brush->setScale(gridScale());
         brush->setOpacity(255);
-        brush->retain();
     }
 
     canvas = engine::RenderTexture::create(kCanvasWidth, kCanvasHeight, engine::PixelFormat::RGBA8888);
     if (canvas) {
         canvas->setPosition(float(kCanvasWidth) / 2, float(kCanvasHeight) / 2);
-        canvas->retain();
-        addChild(canvas, kCanvasZ);
+        addChild(canvas.get(), kCanvasZ);
     }
 
     styleParticle = addParticle(this, "style_completed.plist", kParticleZ);
@@ -349,7 +345,7 @@ void HairDesignBase::Draw_Line() {
         for (int j = n - 1; j >= 0; --j) {
             const float t = float(j) / d;
             brush->setPosition(c.x + (p.x - c.x) * t, c.y + (p.y - c.y) * t);
-            canvas->drawNode(brush);
+            canvas->drawNode(brush.get());
         }
     }
     canvas->end();

@@ -169,8 +169,10 @@ public:
     int selectedClipArtTag = 0;
     unsigned char clipButtonsHidden = 0;
     VyrImage* backgroundSprite = nullptr;
-    engine::RenderTexture* canvas = nullptr;  // retained for the scene's life
-    VyrImage* brush = nullptr;                // retained for the scene's life
+    // Held for the scene's life, not only while on its tree: every stroke
+    // stamps the brush into the canvas.
+    engine::RefPtr<engine::RenderTexture> canvas;
+    engine::RefPtr<VyrImage> brush;
     VyrImage* characterSprite = nullptr;
     VyrImage* arrowSprite = nullptr;
     VyrImage* arrowIntersect = nullptr;
