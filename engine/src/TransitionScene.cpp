@@ -35,43 +35,6 @@ constexpr std::uint8_t kPageBackWash = 205;
 /// Full turns of the roto-zoom for each scene.
 constexpr float kRotoZoomDegrees = 720.f;
 
-constexpr std::array<const char*, TransitionScene::kKindCount> kKindNames = {
-    "CrossFade",
-    "Fade",
-    "FadeBL",
-    "FadeDown",
-    "FadeTR",
-    "FadeUp",
-    "FlipAngular",
-    "FlipX",
-    "FlipY",
-    "JumpZoom",
-    "MoveInB",
-    "MoveInL",
-    "MoveInR",
-    "MoveInT",
-    "PageTurn",
-    "Progress",
-    "ProgressHorizontal",
-    "ProgressInOut",
-    "ProgressOutIn",
-    "ProgressRadialCCW",
-    "ProgressRadialCW",
-    "ProgressVertical",
-    "RotoZoom",
-    "ShrinkGrow",
-    "SlideInB",
-    "SlideInL",
-    "SlideInR",
-    "SlideInT",
-    "SplitCols",
-    "SplitRows",
-    "TurnOffTiles",
-    "ZoomFlipAngular",
-    "ZoomFlipX",
-    "ZoomFlipY",
-};
-
 // --- internal functions ---------------------------------------------------------
 // Compositing works in target pixels (x right, y down); the grabbed scene
 // textures have exactly the target's size, so a texture pixel and a target
@@ -204,6 +167,293 @@ void flipped(const Canvas& cv, const Texture2D* tex, TransitionKind kind, float 
     cv.fill(Rect(0.f, 0.f, cv.w, cv.h), e, Color4B{0, 0, 0, toByte((1.f - k) * kFlipShade)});
 }
 
+/// What every look draws from: the canvas, both grabbed scenes (either may
+/// be null and is then left out) and how far the change-over is, 0..1.
+struct Frame {
+    const Canvas& cv;
+    const Texture2D* out;
+    const Texture2D* in;
+    float p;
+    TransitionKind kind;
+    Color3B fadeColor;
+};
+
+// --- the looks, one function per family -------------------------------------------
+
+/// CrossFade: the new scene fades in over the old one. Fade: out to the
+/// fade colour in the first half, in from it in the second.
+void fades(const Frame& f) {
+    const Canvas& cv = f.cv;
+    if (f.kind == TransitionKind::CrossFade) {
+        cv.whole(f.out);
+        cv.whole(f.in, AT::identity(), toByte(f.p * 255.f));
+        return;
+    }
+    const bool first = f.p < 0.5f;
+    cv.whole(first ? f.out : f.in);
+    const float a = first ? f.p * 2.f : (1.f - f.p) * 2.f;
+    cv.fill(Rect(0.f, 0.f, cv.w, cv.h), AT::identity(),
+            Color4B{f.fadeColor.r, f.fadeColor.g, f.fadeColor.b, toByte(a * 255.f)});
+}
+
+/// The old scene cut into tiles over the new one. The tiled fades shrink
+/// and fade the tiles in a sweep across the screen; TurnOffTiles switches
+/// them off one by one in a fixed shuffled order.
+void tiles(const Frame& f) {
+    const Canvas& cv = f.cv;
+    cv.whole(f.in);
+    const float tw = cv.w / TransitionScene::kTileColumns, th = cv.h / TransitionScene::kTileRows;
+    if (f.kind == TransitionKind::TurnOffTiles) {
+        static const std::vector<int> order = tileOrder(TransitionScene::kTileColumns * TransitionScene::kTileRows);
+        const int off = static_cast<int>(f.p * static_cast<float>(order.size()));
+        for (std::size_t i = static_cast<std::size_t>(std::max(off, 0)); i < order.size(); ++i) {
+            const int tile = order[i];
+            cv.part(
+                f.out,
+                Rect((tile % TransitionScene::kTileColumns) * tw, (tile / TransitionScene::kTileColumns) * th, tw, th),
+                AT::identity());
+        }
+        return;
+    }
+    for (int row = 0; row < TransitionScene::kTileRows; ++row) {
+        for (int col = 0; col < TransitionScene::kTileColumns; ++col) {
+            const float fx = float(col) / float(TransitionScene::kTileColumns - 1);  // 0 left .. 1 right
+            const float fy = float(row) / float(TransitionScene::kTileRows - 1);     // 0 top .. 1 bottom
+            float d = 0.f;  // distance from where the sweep starts
+            switch (f.kind) {
+                case TransitionKind::FadeTR:
+                    d = (fx + (1.f - fy)) * 0.5f;
+                    break;  // from bottom-left
+                case TransitionKind::FadeBL:
+                    d = ((1.f - fx) + fy) * 0.5f;
+                    break;  // from top-right
+                case TransitionKind::FadeUp:
+                    d = 1.f - fy;
+                    break;  // from the bottom
+                default:
+                    d = fy;
+                    break;  // from the top
+            }
+            const float left = tileLeft(d, f.p);
+            if (left <= 0.f) continue;
+            const Rect tile(col * tw, row * th, tw, th);
+            cv.part(f.out, tile, about({tile.midX(), tile.midY()}, AT::scaling(left, left)), toByte(left * 255.f));
+        }
+    }
+}
+
+/// The old scene turns edge-on about the kind's axis, then the new one turns
+/// back flat; the zooming kinds shrink to half size at the edge-on moment.
+void flips(const Frame& f) {
+    const bool zooms = f.kind == TransitionKind::ZoomFlipAngular || f.kind == TransitionKind::ZoomFlipX ||
+                       f.kind == TransitionKind::ZoomFlipY;
+    const float zoom = zooms ? 1.f - 0.5f * std::sin(f.p * kPi) : 1.f;
+    const float k = std::abs(std::cos(f.p * kPi));
+    flipped(f.cv, f.p < 0.5f ? f.out : f.in, f.kind, k, zoom);
+}
+
+/// The new scene comes in from one edge: MoveIn over the still old scene,
+/// easing out; SlideIn at an even speed, pushing the old scene out ahead.
+void moveIns(const Frame& f) {
+    const float w = f.cv.w, h = f.cv.h;
+    // Where the incoming scene starts, in pixels (y down).
+    Vec2 from;
+    switch (f.kind) {
+        case TransitionKind::MoveInB:
+        case TransitionKind::SlideInB:
+            from = {0.f, h};
+            break;
+        case TransitionKind::MoveInL:
+        case TransitionKind::SlideInL:
+            from = {-w, 0.f};
+            break;
+        case TransitionKind::MoveInR:
+        case TransitionKind::SlideInR:
+            from = {w, 0.f};
+            break;
+        default:
+            from = {0.f, -h};
+            break;
+    }
+    const bool pushes = f.kind >= TransitionKind::SlideInB && f.kind <= TransitionKind::SlideInT;
+    const float e = pushes ? f.p : easeOut(f.p);
+    const Vec2 inAt = from * (1.f - e);
+    f.cv.whole(f.out, pushes ? AT::translation(inAt.x - from.x, inAt.y - from.y) : AT::identity());
+    f.cv.whole(f.in, AT::translation(inAt.x, inAt.y));
+}
+
+/// The right edge of the old page is lifted and laid over to the left: the
+/// fold runs from the right edge to the left one, the flap (the page's back)
+/// covers as much to its left as has been turned, and the new page shows to
+/// its right.
+void pageTurn(const Frame& f) {
+    const Canvas& cv = f.cv;
+    const float w = cv.w, h = cv.h;
+    cv.whole(f.in);
+    const float fold = w * (1.f - f.p);
+    const float turned = w - fold;
+    for (int i = 0; i < 4; ++i) {  // the flap's shadow on the new page
+        const float sw = std::min(kPageShadowWidth * w, turned) * float(4 - i) / 4.f;
+        cv.fill(Rect(fold, 0.f, sw, h), AT::identity(), Color4B{0, 0, 0, 30});
+    }
+    cv.part(f.out, Rect(0.f, 0.f, std::max(0.f, fold - turned), h), AT::identity());
+    const AT mirror{-1.f, 0.f, 0.f, 1.f, 2.f * fold, 0.f};
+    cv.part(f.out, Rect(fold, 0.f, turned, h), mirror);
+    cv.fill(Rect(fold - turned, 0.f, turned, h), AT::identity(), Color4B{245, 242, 235, kPageBackWash});
+}
+
+/// The new scene uncovered in a growing rectangle or fan; only ProgressOutIn
+/// works the other way, the old scene shrinking towards the centre.
+void progressWipes(const Frame& f) {
+    const Canvas& cv = f.cv;
+    const float w = cv.w, h = cv.h, p = f.p;
+    const Vec2 c = cv.centre();
+    if (f.kind == TransitionKind::ProgressOutIn) {  // from the edges inwards
+        cv.whole(f.in);
+        cv.part(f.out, Rect(c.x * p, c.y * p, w * (1.f - p), h * (1.f - p)), AT::identity());
+        return;
+    }
+    cv.whole(f.out);
+    switch (f.kind) {
+        case TransitionKind::Progress:  // grows out of the bottom-left corner
+            cv.part(f.in, Rect(0.f, h * (1.f - p), w * p, h * p), AT::identity());
+            break;
+        case TransitionKind::ProgressHorizontal:  // left to right
+            cv.part(f.in, Rect(0.f, 0.f, w * p, h), AT::identity());
+            break;
+        case TransitionKind::ProgressVertical:  // bottom to top
+            cv.part(f.in, Rect(0.f, h * (1.f - p), w, h * p), AT::identity());
+            break;
+        case TransitionKind::ProgressInOut:  // from the centre outwards
+            cv.part(f.in, Rect(c.x * (1.f - p), c.y * (1.f - p), w * p, h * p), AT::identity());
+            break;
+        default:  // the radial wipes, clockwise or not from straight up
+            radialWipe(cv, f.in, p * 360.f, f.kind == TransitionKind::ProgressRadialCCW);
+            break;
+    }
+}
+
+/// The old scene cut into strips that leave, alternate strips opposite ways
+/// (columns up and down, rows left and right), speeding up.
+void splits(const Frame& f) {
+    const Canvas& cv = f.cv;
+    const float w = cv.w, h = cv.h;
+    constexpr int strips = TransitionScene::kSplitStrips;
+    cv.whole(f.in);
+    const float e = easeIn(f.p);
+    const bool cols = f.kind == TransitionKind::SplitCols;
+    for (int i = 0; i < strips; ++i) {
+        const float sign = (i % 2 == 0) ? -1.f : 1.f;
+        if (cols) {
+            const Rect strip(w * i / strips, 0.f, w / strips, h);
+            cv.part(f.out, strip, AT::translation(0.f, sign * e * h));
+        } else {
+            const Rect strip(0.f, h * i / strips, w, h / strips);
+            cv.part(f.out, strip, AT::translation(sign * e * w, 0.f));
+        }
+    }
+}
+
+/// JumpZoom: the old scene shrinks and jumps away to the left, the new one
+/// jumps in from the right and grows. RotoZoom: the old scene spins away into
+/// the centre, the new one spins back out of it. ShrinkGrow: the old scene
+/// shrinks towards the left third while the new one grows from the right.
+void zooms(const Frame& f) {
+    const Canvas& cv = f.cv;
+    const float w = cv.w, h = cv.h, p = f.p;
+    const Vec2 c = cv.centre();
+    switch (f.kind) {
+        case TransitionKind::JumpZoom: {
+            const float jumpHeight = h * 0.25f;
+            if (p < 0.5f) {
+                const float u = p * 2.f;
+                const float s = u < 1.f / 3.f ? 1.f - 1.5f * u : 0.5f;
+                const float v = u < 1.f / 3.f ? 0.f : (u - 1.f / 3.f) * 1.5f;
+                const AT e =
+                    AT::translation(-w * v, -jumpHeight * std::sin(v * kPi)).after(about(c, AT::scaling(s, s)));
+                cv.whole(f.out, e);
+            } else {
+                const float u = (p - 0.5f) * 2.f;
+                const float v = u < 2.f / 3.f ? u * 1.5f : 1.f;
+                const float s = u < 2.f / 3.f ? 0.5f : 0.5f + 1.5f * (u - 2.f / 3.f);
+                const AT e =
+                    AT::translation(w * (1.f - v), -jumpHeight * std::sin(v * kPi)).after(about(c, AT::scaling(s, s)));
+                cv.whole(f.in, e);
+            }
+            break;
+        }
+        case TransitionKind::RotoZoom: {
+            const bool first = p < 0.5f;
+            const float q = first ? p * 2.f : (1.f - p) * 2.f;
+            const float s = 1.f - q;
+            if (s > 1e-3f)
+                cv.whole(first ? f.out : f.in, about(c, rotation(kRotoZoomDegrees * q).after(AT::scaling(s, s))));
+            break;
+        }
+        default: {  // ShrinkGrow
+            const float e = easeOut(p);
+            if (1.f - e > 1e-3f) cv.whole(f.out, about({w / 3.f, c.y}, AT::scaling(1.f - e, 1.f - e)));
+            if (e > 1e-3f) cv.whole(f.in, about({w * 2.f / 3.f, c.y}, AT::scaling(e, e)));
+            break;
+        }
+    }
+}
+
+// --- the kinds ------------------------------------------------------------------------
+
+/// One row per kind, in the kinds' order: its name and the family that draws it.
+struct KindRow {
+    TransitionKind kind;
+    const char* name;
+    void (*draw)(const Frame&);
+};
+
+constexpr std::array<KindRow, TransitionScene::kKindCount> kLooks = {{
+    {TransitionKind::CrossFade, "CrossFade", fades},
+    {TransitionKind::Fade, "Fade", fades},
+    {TransitionKind::FadeBL, "FadeBL", tiles},
+    {TransitionKind::FadeDown, "FadeDown", tiles},
+    {TransitionKind::FadeTR, "FadeTR", tiles},
+    {TransitionKind::FadeUp, "FadeUp", tiles},
+    {TransitionKind::FlipAngular, "FlipAngular", flips},
+    {TransitionKind::FlipX, "FlipX", flips},
+    {TransitionKind::FlipY, "FlipY", flips},
+    {TransitionKind::JumpZoom, "JumpZoom", zooms},
+    {TransitionKind::MoveInB, "MoveInB", moveIns},
+    {TransitionKind::MoveInL, "MoveInL", moveIns},
+    {TransitionKind::MoveInR, "MoveInR", moveIns},
+    {TransitionKind::MoveInT, "MoveInT", moveIns},
+    {TransitionKind::PageTurn, "PageTurn", pageTurn},
+    {TransitionKind::Progress, "Progress", progressWipes},
+    {TransitionKind::ProgressHorizontal, "ProgressHorizontal", progressWipes},
+    {TransitionKind::ProgressInOut, "ProgressInOut", progressWipes},
+    {TransitionKind::ProgressOutIn, "ProgressOutIn", progressWipes},
+    {TransitionKind::ProgressRadialCCW, "ProgressRadialCCW", progressWipes},
+    {TransitionKind::ProgressRadialCW, "ProgressRadialCW", progressWipes},
+    {TransitionKind::ProgressVertical, "ProgressVertical", progressWipes},
+    {TransitionKind::RotoZoom, "RotoZoom", zooms},
+    {TransitionKind::ShrinkGrow, "ShrinkGrow", zooms},
+    {TransitionKind::SlideInB, "SlideInB", moveIns},
+    {TransitionKind::SlideInL, "SlideInL", moveIns},
+    {TransitionKind::SlideInR, "SlideInR", moveIns},
+    {TransitionKind::SlideInT, "SlideInT", moveIns},
+    {TransitionKind::SplitCols, "SplitCols", splits},
+    {TransitionKind::SplitRows, "SplitRows", splits},
+    {TransitionKind::TurnOffTiles, "TurnOffTiles", tiles},
+    {TransitionKind::ZoomFlipAngular, "ZoomFlipAngular", flips},
+    {TransitionKind::ZoomFlipX, "ZoomFlipX", flips},
+    {TransitionKind::ZoomFlipY, "ZoomFlipY", flips},
+}};
+
+// The table is indexed by kind: a row out of place would draw another look.
+constexpr bool rowsInKindOrder() {
+    for (std::size_t i = 0; i < kLooks.size(); ++i) {
+        if (static_cast<std::size_t>(kLooks[i].kind) != i || kLooks[i].draw == nullptr) return false;
+    }
+    return true;
+}
+static_assert(rowsInKindOrder(), "kLooks must hold one row per kind, in the kinds' order");
+
 }  // namespace
 
 // --- public functions ---------------------------------------------------------------
@@ -216,7 +466,7 @@ bool TransitionScene::kindFromInt(int value, TransitionKind& kind) {
 
 const char* TransitionScene::kindName(TransitionKind kind) {
     const int v = static_cast<int>(kind);
-    return (v >= 0 && v < kKindCount) ? kKindNames[static_cast<std::size_t>(v)] : "?";
+    return (v >= 0 && v < kKindCount) ? kLooks[static_cast<std::size_t>(v)].name : "?";
 }
 
 TransitionScene* TransitionScene::create(TransitionKind kind, float duration, Scene* incoming) {
@@ -345,225 +595,8 @@ void TransitionScene::visit(Renderer& renderer, const AffineTransform& parentTra
 
 void TransitionScene::composite(Renderer& renderer, float p, int wPx, int hPx) {
     const Canvas cv{renderer, static_cast<float>(wPx), static_cast<float>(hPx)};
-    const Texture2D* out = m_outgoing ? m_outTexture : nullptr;
-    const Texture2D* in = m_inTexture;
-    const float w = cv.w, h = cv.h;
-    const Vec2 c = cv.centre();
-    const Rect all(0.f, 0.f, w, h);
-
-    switch (m_kind) {
-        case TransitionKind::CrossFade:
-            cv.whole(out);
-            cv.whole(in, AT::identity(), toByte(p * 255.f));
-            break;
-
-        case TransitionKind::Fade: {
-            // Out to the colour in the first half, in from it in the second.
-            const bool first = p < 0.5f;
-            cv.whole(first ? out : in);
-            const float a = first ? p * 2.f : (1.f - p) * 2.f;
-            cv.fill(all, AT::identity(), Color4B{m_fadeColor.r, m_fadeColor.g, m_fadeColor.b, toByte(a * 255.f)});
-            break;
-        }
-
-        case TransitionKind::FadeBL:
-        case TransitionKind::FadeDown:
-        case TransitionKind::FadeTR:
-        case TransitionKind::FadeUp: {
-            cv.whole(in);
-            const float tw = w / kTileColumns, th = h / kTileRows;
-            for (int row = 0; row < kTileRows; ++row) {
-                for (int col = 0; col < kTileColumns; ++col) {
-                    const float fx = float(col) / float(kTileColumns - 1);  // 0 left .. 1 right
-                    const float fy = float(row) / float(kTileRows - 1);     // 0 top .. 1 bottom
-                    float d = 0.f;                                          // distance from where the sweep starts
-                    switch (m_kind) {
-                        case TransitionKind::FadeTR:
-                            d = (fx + (1.f - fy)) * 0.5f;
-                            break;  // from bottom-left
-                        case TransitionKind::FadeBL:
-                            d = ((1.f - fx) + fy) * 0.5f;
-                            break;  // from top-right
-                        case TransitionKind::FadeUp:
-                            d = 1.f - fy;
-                            break;  // from the bottom
-                        default:
-                            d = fy;
-                            break;  // from the top
-                    }
-                    const float left = tileLeft(d, p);
-                    if (left <= 0.f) continue;
-                    const Rect tile(col * tw, row * th, tw, th);
-                    cv.part(out, tile, about({tile.midX(), tile.midY()}, AT::scaling(left, left)),
-                            toByte(left * 255.f));
-                }
-            }
-            break;
-        }
-
-        case TransitionKind::FlipAngular:
-        case TransitionKind::FlipX:
-        case TransitionKind::FlipY:
-        case TransitionKind::ZoomFlipAngular:
-        case TransitionKind::ZoomFlipX:
-        case TransitionKind::ZoomFlipY: {
-            const bool zooms = m_kind == TransitionKind::ZoomFlipAngular || m_kind == TransitionKind::ZoomFlipX ||
-                               m_kind == TransitionKind::ZoomFlipY;
-            const float zoom = zooms ? 1.f - 0.5f * std::sin(p * kPi) : 1.f;
-            const float k = std::abs(std::cos(p * kPi));
-            flipped(cv, p < 0.5f ? out : in, m_kind, k, zoom);
-            break;
-        }
-
-        case TransitionKind::JumpZoom: {
-            // Out: shrink, then jump away to the left; in: jump in from the
-            // right, then grow.
-            const float jumpHeight = h * 0.25f;
-            if (p < 0.5f) {
-                const float u = p * 2.f;
-                const float s = u < 1.f / 3.f ? 1.f - 1.5f * u : 0.5f;
-                const float v = u < 1.f / 3.f ? 0.f : (u - 1.f / 3.f) * 1.5f;
-                const AT e =
-                    AT::translation(-w * v, -jumpHeight * std::sin(v * kPi)).after(about(c, AT::scaling(s, s)));
-                cv.whole(out, e);
-            } else {
-                const float u = (p - 0.5f) * 2.f;
-                const float v = u < 2.f / 3.f ? u * 1.5f : 1.f;
-                const float s = u < 2.f / 3.f ? 0.5f : 0.5f + 1.5f * (u - 2.f / 3.f);
-                const AT e =
-                    AT::translation(w * (1.f - v), -jumpHeight * std::sin(v * kPi)).after(about(c, AT::scaling(s, s)));
-                cv.whole(in, e);
-            }
-            break;
-        }
-
-        case TransitionKind::MoveInB:
-        case TransitionKind::MoveInL:
-        case TransitionKind::MoveInR:
-        case TransitionKind::MoveInT:
-        case TransitionKind::SlideInB:
-        case TransitionKind::SlideInL:
-        case TransitionKind::SlideInR:
-        case TransitionKind::SlideInT: {
-            // Where the incoming scene starts, in pixels (y down).
-            Vec2 from;
-            switch (m_kind) {
-                case TransitionKind::MoveInB:
-                case TransitionKind::SlideInB:
-                    from = {0.f, h};
-                    break;
-                case TransitionKind::MoveInL:
-                case TransitionKind::SlideInL:
-                    from = {-w, 0.f};
-                    break;
-                case TransitionKind::MoveInR:
-                case TransitionKind::SlideInR:
-                    from = {w, 0.f};
-                    break;
-                default:
-                    from = {0.f, -h};
-                    break;
-            }
-            const bool pushes = m_kind >= TransitionKind::SlideInB && m_kind <= TransitionKind::SlideInT;
-            const float e = pushes ? p : easeOut(p);
-            const Vec2 inAt = from * (1.f - e);
-            cv.whole(out, pushes ? AT::translation(inAt.x - from.x, inAt.y - from.y) : AT::identity());
-            cv.whole(in, AT::translation(inAt.x, inAt.y));
-            break;
-        }
-
-        case TransitionKind::PageTurn: {
-            // The right edge of the old page is lifted and laid over to the
-            // left: the fold runs from the right edge to the left one, the
-            // flap (the page's back) covers as much to its left as has been
-            // turned, and the new page shows to its right.
-            cv.whole(in);
-            const float fold = w * (1.f - p);
-            const float turned = w - fold;
-            for (int i = 0; i < 4; ++i) {  // the flap's shadow on the new page
-                const float sw = std::min(kPageShadowWidth * w, turned) * float(4 - i) / 4.f;
-                cv.fill(Rect(fold, 0.f, sw, h), AT::identity(), Color4B{0, 0, 0, 30});
-            }
-            cv.part(out, Rect(0.f, 0.f, std::max(0.f, fold - turned), h), AT::identity());
-            const AT mirror{-1.f, 0.f, 0.f, 1.f, 2.f * fold, 0.f};
-            cv.part(out, Rect(fold, 0.f, turned, h), mirror);
-            cv.fill(Rect(fold - turned, 0.f, turned, h), AT::identity(), Color4B{245, 242, 235, kPageBackWash});
-            break;
-        }
-
-        case TransitionKind::Progress:  // grows out of the bottom-left corner
-            cv.whole(out);
-            cv.part(in, Rect(0.f, h * (1.f - p), w * p, h * p), AT::identity());
-            break;
-        case TransitionKind::ProgressHorizontal:  // left to right
-            cv.whole(out);
-            cv.part(in, Rect(0.f, 0.f, w * p, h), AT::identity());
-            break;
-        case TransitionKind::ProgressVertical:  // bottom to top
-            cv.whole(out);
-            cv.part(in, Rect(0.f, h * (1.f - p), w, h * p), AT::identity());
-            break;
-        case TransitionKind::ProgressInOut:  // from the centre outwards
-            cv.whole(out);
-            cv.part(in, Rect(c.x * (1.f - p), c.y * (1.f - p), w * p, h * p), AT::identity());
-            break;
-        case TransitionKind::ProgressOutIn:  // from the edges inwards
-            cv.whole(in);
-            cv.part(out, Rect(c.x * p, c.y * p, w * (1.f - p), h * (1.f - p)), AT::identity());
-            break;
-        case TransitionKind::ProgressRadialCCW:
-        case TransitionKind::ProgressRadialCW:
-            cv.whole(out);
-            radialWipe(cv, in, p * 360.f, m_kind == TransitionKind::ProgressRadialCCW);
-            break;
-
-        case TransitionKind::RotoZoom: {
-            // Out spins away into the centre; in spins back out of it.
-            const bool first = p < 0.5f;
-            const float q = first ? p * 2.f : (1.f - p) * 2.f;
-            const float s = 1.f - q;
-            if (s > 1e-3f)
-                cv.whole(first ? out : in, about(c, rotation(kRotoZoomDegrees * q).after(AT::scaling(s, s))));
-            break;
-        }
-
-        case TransitionKind::ShrinkGrow: {
-            const float e = easeOut(p);
-            if (1.f - e > 1e-3f) cv.whole(out, about({w / 3.f, c.y}, AT::scaling(1.f - e, 1.f - e)));
-            if (e > 1e-3f) cv.whole(in, about({w * 2.f / 3.f, c.y}, AT::scaling(e, e)));
-            break;
-        }
-
-        case TransitionKind::SplitCols:
-        case TransitionKind::SplitRows: {
-            cv.whole(in);
-            const float e = easeIn(p);
-            const bool cols = m_kind == TransitionKind::SplitCols;
-            for (int i = 0; i < kSplitStrips; ++i) {
-                const float sign = (i % 2 == 0) ? -1.f : 1.f;  // alternate strips go opposite ways
-                if (cols) {
-                    const Rect strip(w * i / kSplitStrips, 0.f, w / kSplitStrips, h);
-                    cv.part(out, strip, AT::translation(0.f, sign * e * h));
-                } else {
-                    const Rect strip(0.f, h * i / kSplitStrips, w, h / kSplitStrips);
-                    cv.part(out, strip, AT::translation(sign * e * w, 0.f));
-                }
-            }
-            break;
-        }
-
-        case TransitionKind::TurnOffTiles: {
-            cv.whole(in);
-            static const std::vector<int> order = tileOrder(kTileColumns * kTileRows);
-            const int off = static_cast<int>(p * static_cast<float>(order.size()));
-            const float tw = w / kTileColumns, th = h / kTileRows;
-            for (std::size_t i = static_cast<std::size_t>(std::max(off, 0)); i < order.size(); ++i) {
-                const int tile = order[i];
-                cv.part(out, Rect((tile % kTileColumns) * tw, (tile / kTileColumns) * th, tw, th), AT::identity());
-            }
-            break;
-        }
-    }
+    const Frame frame{cv, m_outgoing ? m_outTexture : nullptr, m_inTexture, p, m_kind, m_fadeColor};
+    kLooks[static_cast<std::size_t>(m_kind)].draw(frame);
 }
 
 }  // namespace engine
