@@ -109,7 +109,8 @@ public:
     void Clipart_Rotate_Right(float dt);
     /// Three seconds after the celebration: the side panel and its pulsing button slide in.
     void Show_ClipArt(float dt);
-    /// The colour panel's set-up (set-up step 14): every node of the panel, closed.
+    /// The colour panel's set-up, run by init() right after Character_Create():
+    /// every node of the panel, closed.
     void Color_Create();
     /// The colour bottle: opens the panel (nothing while it is open or just closed).
     void Color_Action(engine::Ref* sender);

@@ -43,13 +43,14 @@ using namespace spa;
 // --- the pick-up table ------------------------------------------------------------
 //
 // Every pick-up is the same handful of steps in a tool's own order:
-//   Unschedule  cancel a pending Tools_Order, so the tool keeps z 500 while dragged
+//   Unschedule  cancel a pending Tools_Order, so the tool keeps kZDragged while dragged
 //   Voice       the tool's prompt, once per visit
 //   Flags       the drag flag (and the row's extra flag) to 1
 //   Click       "Other button.ogg"
 //   StopSpray   stop the perfume's spray loop
-//   Pulse       stop the tool's actions, then scale 1.2 g, g, 1.2 g, g in 0.1 s steps
-//   Raise       z 500, above everything it is dragged over
+//   Pulse       stop the tool's actions, then scale kPulseScale g, g, kPulseScale g, g
+//               in kPulseStepTime steps (g the grid scale)
+//   Raise       z kZDragged, above everything it is dragged over
 //   Own         the tool's own work
 //   After       the tool's own work that must follow the raise or the pulse
 
@@ -71,7 +72,7 @@ using S = PickStep;
 
 // Built at compile time: every entry is a member pointer or a literal.
 constinit const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
-    // shampoo: a b c d e f g h
+    // shampoo: every step in the common order
     {&Hair_Spa::shampooTool,
      {S::Unschedule, S::Voice, S::Flags, S::Click, S::StopSpray, S::Pulse, S::Raise, S::Own},
      8,
@@ -81,17 +82,19 @@ constinit const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
      nullptr,
      &Hair_Spa::shampooOwn,
      nullptr},
-    // conditioner: a d c b e f g
+    // conditioner: the click before the flags and the voice after them; its
+    // own step readies the spread sound with the flags
     {&Hair_Spa::conditionerTool,
-     {S::Unschedule, S::Click, S::Flags, S::Voice, S::StopSpray, S::Pulse, S::Raise},
-     7,
+     {S::Unschedule, S::Click, S::Flags, S::Own, S::Voice, S::StopSpray, S::Pulse, S::Raise},
+     8,
      "conditioning.ogg",
      &Hair_Spa::saidConditioning,
      &Hair_Spa::conditionerDragging,
-     &Hair_Spa::spreadSoundState,
      nullptr,
+     &Hair_Spa::conditionerOwn,
      nullptr},
-    // shower: a c d e h g, then the water under the head; never pulsed
+    // shower: silent, its own work before the raise, then the water under
+    // the head; never pulsed
     {&Hair_Spa::showerTool,
      {S::Unschedule, S::Flags, S::Click, S::StopSpray, S::Own, S::Raise, S::After},
      7,
@@ -101,7 +104,8 @@ constinit const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
      nullptr,
      &Hair_Spa::showerOwn,
      &Hair_Spa::showerAfter},
-    // steamer: a h c e f g (the touch handler clicks)
+    // steamer: its own work (the hiss) right after the unschedule, and no
+    // voice or click here (the touch handler clicks)
     {&Hair_Spa::steamTool,
      {S::Unschedule, S::Own, S::Flags, S::StopSpray, S::Pulse, S::Raise},
      6,
@@ -111,7 +115,8 @@ constinit const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
      &Hair_Spa::steamArmed,
      &Hair_Spa::steamOwn,
      nullptr},
-    // dryer: a b c d h f, the air, g; leaves the spray loop alone
+    // dryer: its own work (the motor) before the pulse, the air before the
+    // raise; leaves the spray loop alone
     {&Hair_Spa::dryerTool,
      {S::Unschedule, S::Voice, S::Flags, S::Click, S::Own, S::Pulse, S::After, S::Raise},
      8,
@@ -121,7 +126,8 @@ constinit const Hair_Spa::PickUpRow Hair_Spa::kPickUps[kToolCount] = {
      nullptr,
      &Hair_Spa::dryerOwn,
      &Hair_Spa::dryerAfter},
-    // perfume: a b c e f h g, then the spray (the touch handler clicks)
+    // perfume: no click (the touch handler clicks), its own work (the
+    // frames) after the pulse, the spray after the raise
     {&Hair_Spa::perfumeTool,
      {S::Unschedule, S::Voice, S::Flags, S::StopSpray, S::Pulse, S::Own, S::Raise, S::After},
      8,
@@ -164,7 +170,7 @@ constinit const Hair_Spa::DragRow Hair_Spa::kDragRows[kToolCount] = {
     {&Hair_Spa::dryerTool, Tool::Dryer, &Hair_Spa::dryerDragging, &Hair_Spa::moveDryer, &Hair_Spa::dryerRelease, true,
      nullptr},
     {&Hair_Spa::perfumeTool, Tool::Perfume, &Hair_Spa::perfumeDragging, &Hair_Spa::movePerfume,
-     &Hair_Spa::perfumeRelease, true, "perfume_animation-1.png"},
+     &Hair_Spa::perfumeRelease, true, kPerfumeFrames[0]},
 };
 
 namespace {
@@ -239,9 +245,10 @@ float randomUnit() { return engine::Random::nextFloat(); }
 
 engine::ActionInterval* pulse() {
     const float g = gridScale();
-    return VyrSequence::applySequence(
-        VyrScaleTo::applyScale(kPulseStepTime, 1.2f * g), VyrScaleTo::applyScale(kPulseStepTime, g),
-        VyrScaleTo::applyScale(kPulseStepTime, 1.2f * g), VyrScaleTo::applyScale(kPulseStepTime, g), nullptr);
+    return VyrSequence::applySequence(VyrScaleTo::applyScale(kPulseStepTime, kPulseScale * g),
+                                      VyrScaleTo::applyScale(kPulseStepTime, g),
+                                      VyrScaleTo::applyScale(kPulseStepTime, kPulseScale * g),
+                                      VyrScaleTo::applyScale(kPulseStepTime, g), nullptr);
 }
 
 void moveHome(engine::Node* tool, Tool which) {
@@ -270,16 +277,16 @@ bool Hair_Spa::init() {
     demoClass::VyrPromotion_ShowHomeScreenPopup(false);
 
     // The only non-zero starting values; every other field starts at zero.
-    bubbleSoundState = 1;
+    bubbleSoundState = LoopSound::Idle;
     shampooEnabled = 1;
     dryerCount = kDryerIdle;
 
-    background = addPicture(this, "new_background.png", {384, 512});
+    background = addPicture(this, "new_background.png", kBackgroundPos);
 
     starParticle = loadParticle("Twinkling_Star.plist");
     starParticle->setPosition(winSize.width / 2, winSize.height / 2);
     stretch(starParticle);
-    addChild(starParticle, 0);
+    addChild(starParticle, kZStars);
 
     // The guest's own layer sits at the origin with an identity transform, so
     // its children use the same grid positions, and their boxes compare
@@ -293,7 +300,7 @@ bool Hair_Spa::init() {
     scaleSizes(burstParticle, fx());
     burstParticle->setPosition(winSize.width / 2, winSize.height / 2);
     burstParticle->stopSystem();
-    addChild(burstParticle, 500);
+    addChild(burstParticle, kZBurst);
 
     Character_Create();
     Panel_buttons();
@@ -307,9 +314,9 @@ bool Hair_Spa::init() {
     hairShowerParticle = loadParticle("hair_shower_particle.plist");
     stretch(hairShowerParticle);
     hairShowerParticle->setContentSize(hair->getContentSize());
-    hairShowerParticle->setPosition(hair->getPositionX(), hair->getPositionY() + gridY(250));
+    hairShowerParticle->setPosition(hair->getPositionX(), hair->getPositionY() + gridY(kHairShowerLift));
     hairShowerParticle->stopSystem();
-    addChild(hairShowerParticle, 500);
+    addChild(hairShowerParticle, kZBurst);
 
     setTouchEnabled(true);
     GoogleAnalytics::sendScreen("Tavolin_Hair_Spa");
@@ -317,20 +324,20 @@ bool Hair_Spa::init() {
     backItem =
         engine::MenuItemImage::create("Menu_Level.png", "Menu_Level.png", this, engine::menuFn(&Hair_Spa::method_one));
     backItem->setScaleX(fx());
-    backItem->setScaleY(0.8f * fy());
-    backItem->setTag(1001);
+    backItem->setScaleY(kMenuItemHeightShare * fy());
+    backItem->setTag(kBackItemTag);
     backMenu = engine::Menu::create({backItem});
     backMenu->setPosition(grid(kBackMenuPos));
-    addChild(backMenu, 100);
+    addChild(backMenu, kZMenus);
 
     nextItem =
         engine::MenuItemImage::create("Menu_Next.png", "Menu_Next.png", this, engine::menuFn(&Hair_Spa::method_two));
     nextItem->setScaleX(fx());
-    nextItem->setScaleY(0.8f * fy());
-    nextItem->setTag(1002);
+    nextItem->setScaleY(kMenuItemHeightShare * fy());
+    nextItem->setTag(kNextItemTag);
     nextMenu = engine::Menu::create({nextItem});
     nextMenu->setPosition(grid(kNextMenuPos));
-    addChild(nextMenu, 100);
+    addChild(nextMenu, kZMenus);
     return true;
 }
 
@@ -362,14 +369,14 @@ void Hair_Spa::Shampoo_Create() {
     for (std::size_t i = 0; i < lather.size(); ++i) {
         VyrImage* patch = VyrImage::imageAdd(characterLayer, "spa_shampoo_bubbles.png", gridX(kLatherPatches[i].x),
                                              gridY(kLatherPatches[i].y));
-        patch->applyScale(1.2f * g);
+        patch->applyScale(kLatherScale * g);
         patch->applyAlpha(0);
-        latherRinsable[i] = 1;
+        latherRinsable[i] = Rinse::Rinsable;
         // Each patch breathes at its own pace, even while it is transparent.
-        const float grow = 0.6f + 0.6f * randomUnit();
-        const float shrink = 0.6f + 0.6f * randomUnit();
+        const float grow = kLatherBreathMin + kLatherBreathSpread * randomUnit();
+        const float shrink = kLatherBreathMin + kLatherBreathSpread * randomUnit();
         patch->applyAction(VyrRepeatForever::applyRepeatForever(VyrSequence::applyWithTwoActions(
-            VyrScaleTo::applyScale(grow, 1.3f * g), VyrScaleTo::applyScale(shrink, 1.2f * g))));
+            VyrScaleTo::applyScale(grow, kLatherBreathScale * g), VyrScaleTo::applyScale(shrink, kLatherScale * g))));
         lather[i] = patch;
     }
 }
@@ -377,7 +384,7 @@ void Hair_Spa::Shampoo_Create() {
 void Hair_Spa::Conditioner_Create() {
     conditionerTool = addPicture(this, "spa_conditioner.png", home(Tool::Conditioner));
     conditionerTool->applyFlipX(true);
-    conditionerTool->applyAlpha(150);
+    conditionerTool->applyAlpha(kToolFaded);
     conditionerHit = addPicture(this, "spa_shampoo_intersect.png", home(Tool::Conditioner));
     conditionerHit->applyHidden(true);
 }
@@ -386,10 +393,10 @@ void Hair_Spa::Shower_Create() {
     showerWater = loadParticle("shower_view1_particle.plist");
     showerWater->setPosition(kParkPoints.x, kParkPoints.y);
     stretch(showerWater);
-    addChild(showerWater, 499);
+    addChild(showerWater, kZUnderDragged);
 
     showerTool = addPicture(this, "spa_shower_1.png", home(Tool::Shower));
-    showerTool->applyAnchorPoint(0.1f, 0.85f);
+    showerTool->applyAnchorPoint(kShowerAnchor.x, kShowerAnchor.y);
     showerHit = addPicture(this, "shower_intersect.png", home(Tool::Shower));
     showerHit->applyHidden(true);
 
@@ -406,17 +413,17 @@ void Hair_Spa::Steam_Create() {
     steamParticle = loadParticle("steam_particle.plist");
     steamParticle->setPosition(kParkPoints.x, kParkPoints.y);
     scaleSizes(steamParticle, fx());
-    addChild(steamParticle, 499);
+    addChild(steamParticle, kZUnderDragged);
 }
 
 void Hair_Spa::Dryer_Create() {
     dryerTool = addPicture(this, "spa_dryar.png", home(Tool::Dryer));
-    dryerTool->applyAnchorPoint(0.73f, 0.86f);
+    dryerTool->applyAnchorPoint(kDryerAnchor.x, kDryerAnchor.y);
     dryerParticle = loadParticle("Dryer_Spa.plist");
     dryerParticle->setPosition(kParkPoints.x, kParkPoints.y);
     stretch(dryerParticle);
     dryerParticle->stopSystem();
-    addChild(dryerParticle, 501);
+    addChild(dryerParticle, kZDryerAir);
     const GridPos h = home(Tool::Dryer);
     dryerHit = addPicture(this, "dryer_intersect.png", {h.x + kDryerStreamOffset.x, h.y + kDryerStreamOffset.y});
     dryerHit->applyRotation(kDryerStreamRotation);
@@ -424,19 +431,19 @@ void Hair_Spa::Dryer_Create() {
 }
 
 void Hair_Spa::perfume_Create() {
-    perfumeTool = addPicture(this, "perfume_animation-1.png", home(Tool::Perfume));
-    perfumeTool->applyAnchorPoint(0.35f, 0.5f);
+    perfumeTool = addPicture(this, kPerfumeFrames[0], home(Tool::Perfume));
+    perfumeTool->applyAnchorPoint(kPerfumeAnchor.x, kPerfumeAnchor.y);
     // The celebration rains in from the top right corner of the window.
     perfumeBurst = loadParticle("Perfume_Particle.plist");
     perfumeBurst->setPosition(winSize.width, winSize.height);
     perfumeBurst->stopSystem();
     stretch(perfumeBurst);
-    addChild(perfumeBurst, 499);
+    addChild(perfumeBurst, kZUnderDragged);
     perfumeSpray = loadParticle("perfume_particle1.plist");
     perfumeSpray->setPosition(winSize.width, winSize.height);
     perfumeSpray->stopSystem();
     stretch(perfumeSpray);
-    addChild(perfumeSpray, 600);
+    addChild(perfumeSpray, kZPerfumeSpray);
 }
 
 // --- pick-ups ---------------------------------------------------------------------------------
@@ -493,6 +500,8 @@ void Hair_Spa::shampooOwn() {
     latherFull.fill(0);
 }
 
+void Hair_Spa::conditionerOwn() { spreadSoundState = LoopSound::Idle; }
+
 void Hair_Spa::showerOwn() {
     showerTool->imageChange("spa_shower_2.png");
     showerSoundId = VyrSound::playEffect("Shower.mp3", true);
@@ -504,7 +513,7 @@ void Hair_Spa::showerAfter() {
     // Whatever lather is still showing can be rinsed again, even a patch
     // that was rinsed before and lathered anew since.
     for (std::size_t i = 0; i < lather.size(); ++i)
-        if (opacityOf(lather[i]) > kRinseVisibleAbove) latherRinsable[i] = 1;
+        if (opacityOf(lather[i]) > kRinseVisibleAbove) latherRinsable[i] = Rinse::Rinsable;
 }
 
 void Hair_Spa::steamOwn() { steamSoundId = VyrSound::playEffect("Steam.m4a", true); }
@@ -519,8 +528,7 @@ void Hair_Spa::dryerAfter() {
 
 void Hair_Spa::perfumeOwn() {
     VyrArray* frames = VyrArray::create();
-    frames->setObject(VyrString::stringWithFormat("perfume_animation-%d.png", 1));
-    frames->setObject(VyrString::stringWithFormat("perfume_animation-%d.png", 2));
+    for (const char* frame : kPerfumeFrames) frames->setObject(VyrString::stringWithFormat("%s", frame));
     perfumeTool->applyAction(
         VyrRepeatForever::applyRepeatForever(VyrFrameAnimation::applyFrame(kPerfumeFrameTime, frames)));
 }
@@ -570,16 +578,16 @@ void Hair_Spa::moveShampoo() {
     shampooHit->setPosition(touchPoint + grid(kNozzleOffset));
 
     if (overlaps(shampooHit, hair)) {
-        if (bubbleSoundState == 1) {
+        if (bubbleSoundState == LoopSound::Idle) {
             bubbleSoundId = VyrSound::playEffect("Bubbles (2).ogg", true);
-            bubbleSoundState = 2;
+            bubbleSoundState = LoopSound::Playing;
         }
-    } else if (bubbleSoundState == 2) {
+    } else if (bubbleSoundState == LoopSound::Playing) {
         // Idle means the loop was stopped already (only the put-back and
         // this branch make it idle); stopping it again on every move away
         // from the hair would change nothing but flood the trace.
         VyrSound::stopEffect(bubbleSoundId);
-        bubbleSoundState = 1;
+        bubbleSoundState = LoopSound::Idle;
     }
 
     for (std::size_t i = 0; i < lather.size(); ++i) {
@@ -606,19 +614,19 @@ void Hair_Spa::moveConditioner() {
 
     const bool onCoat = overlaps(conditionerHit, conditionerCoat);
     if (onCoat) {
-        if (spreadSoundState == 1) {
+        if (spreadSoundState == LoopSound::Idle) {
             spreadSoundId = VyrSound::playEffect("conditoner spread.ogg", true);
-            spreadSoundState = 2;
+            spreadSoundState = LoopSound::Playing;
         }
-    } else if (spreadSoundState == 2) {
+    } else if (spreadSoundState == LoopSound::Playing) {
         // As with the shampoo's bubbles: idle means the loop is stopped
         // already, and stopping it on every move off the coat only floods
         // the trace.
         VyrSound::stopEffect(spreadSoundId);
-        spreadSoundState = 1;
+        spreadSoundState = LoopSound::Idle;
     }
 
-    if (onCoat && conditionerStage == 1 && opacityOf(conditionerCoat) < kOpaque && coatFull == 0) {
+    if (onCoat && conditionerStage == ConditionerStage::CoatAllowed && opacityOf(conditionerCoat) < kOpaque && coatFull == 0) {
         ++conditionerCount;
         engine::log("condi %d", conditionerCount);
         if (conditionerCount > kCountSaturateAbove) conditionerCount = kCountFull;
@@ -651,12 +659,12 @@ void Hair_Spa::moveShower() {
 
     for (std::size_t i = 0; i < lather.size(); ++i) {
         VyrImage* patch = lather[i];
-        if (!overlaps(showerHit, patch) || opacityOf(patch) <= kRinseVisibleAbove || latherRinsable[i] != 1) continue;
+        if (!overlaps(showerHit, patch) || opacityOf(patch) <= kRinseVisibleAbove || latherRinsable[i] != Rinse::Rinsable) continue;
         setClampedOpacity(dirtMask, opacityOf(dirtMask) - kMaskRinseStep);
         setClampedOpacity(patch, opacityOf(patch) - kPatchRinseStep);
         if (opacityOf(patch) < kPatchGoneBelow) {
             latherFull[i] = 0;
-            latherRinsable[i] = 10;
+            latherRinsable[i] = Rinse::RinsedAway;
             setClampedOpacity(patch, 0);
         }
         if (opacityOf(dirtMask) < kMaskGoneBelow) {
@@ -687,7 +695,7 @@ void Hair_Spa::startDripping(int drop) {
     const Vec2 end = start - Vec2(0, gridY(kDropFall));
     node->stopAllActions();
     node->setPosition(start);
-    const float wait = 1.f + 3.f * randomUnit();
+    const float wait = kDripWaitMin + kDripWaitSpread * randomUnit();
     node->applyAction(VyrRepeatForever::applyRepeatForever(
         VyrSequence::applySequence(VyrDelayTime::applyDelayTime(wait), VyrShow::create(),
                                    VyrSpawn::applyWithTwoActions(VyrMoveTo::applyMove(kDropFallTime, end.x, end.y),
@@ -730,8 +738,9 @@ void Hair_Spa::moveDryer() {
             for (VyrImage* node : swaying) {
                 node->stopAllActions();
                 node->applyAction(VyrRepeatForever::applyRepeatForever(VyrSequence::applySequence(
-                    VyrRotateBy::applyRotate(kSwayStepTime, 1.f), VyrRotateBy::applyRotate(kSwayStepTime, -2.f),
-                    VyrRotateBy::applyRotate(kSwayStepTime, 1.f), nullptr)));
+                    VyrRotateBy::applyRotate(kSwayStepTime, kSwayAngle),
+                    VyrRotateBy::applyRotate(kSwayStepTime, -2.f * kSwayAngle),
+                    VyrRotateBy::applyRotate(kSwayStepTime, kSwayAngle), nullptr)));
             }
             hairSwaying = 1;
         }
@@ -824,7 +833,7 @@ void Hair_Spa::shampooRelease() {
         saidShowerAfterShampoo = 1;
     }
     VyrSound::stopEffect(bubbleSoundId);
-    bubbleSoundState = 1;
+    bubbleSoundState = LoopSound::Idle;
     shampooHit->setPosition(grid(kParkGrid));
 }
 
@@ -833,7 +842,7 @@ void Hair_Spa::conditionerRelease() {
         VyrSound::playEffect("shower plz.ogg");
         saidShowerAfterConditioner = 1;
     }
-    spreadSoundState = 1;
+    spreadSoundState = LoopSound::Idle;
     VyrSound::stopEffect(spreadSoundId);
     conditionerHit->setPosition(grid(kParkGrid));
 }
@@ -882,24 +891,24 @@ void Hair_Spa::celebrate() {
 
 void Hair_Spa::allRinsed() {
     latherTouched = 0;
-    latherRinsable.fill(1);
-    conditionerStage = 1;
-    conditionerTool->applyAlpha(255);
+    latherRinsable.fill(Rinse::Rinsable);
+    conditionerStage = ConditionerStage::CoatAllowed;
+    conditionerTool->applyAlpha(kOpaque);
     conditionerEnabled = 1;
     shampooEnabled = 0;
-    shampooTool->applyAlpha(150);
+    shampooTool->applyAlpha(kToolFaded);
     VyrSound::playEffect("Wow.ogg");
     celebrate();
 }
 
 void Hair_Spa::coatRinsedOff() {
     conditionerCoat->applyAlpha(0);
-    conditionerStage = 2;
+    conditionerStage = ConditionerStage::CoatRinsed;
     coatRinsed = 1;
-    conditionerTool->applyAlpha(150);
+    conditionerTool->applyAlpha(kToolFaded);
     conditionerEnabled = 0;
     shampooEnabled = 1;
-    shampooTool->applyAlpha(225);
+    shampooTool->applyAlpha(kShampooAgain);
     dryerCount = 0;  // the hair is wet: the dryer has work to do
     VyrSound::playEffect("Marvelous.ogg");
     celebrate();

@@ -17,6 +17,7 @@
 #include "engine/Layer.h"
 #include "kit/VyrImage.h"
 #include "scenes/SceneCommon.h"
+#include "scenes/SpaTools.h"
 
 namespace engine {
 class Menu;
@@ -110,12 +111,10 @@ public:
     int shampooDragging = 0;
     /// 1 once a patch was lathered to full (until the next shampoo pick-up or its rinse).
     std::array<int, 21> latherFull{};
-    /// 0 nothing yet; 1 rinsed clean, the coat may be spread; 2 coat rinsed off.
-    int conditionerStage = 0;
+    spa::ConditionerStage conditionerStage = spa::ConditionerStage::NotYet;
     /// 1 once the shampoo touched a patch since the last all-rinsed milestone.
     int latherTouched = 0;
-    /// 1 idle, 2 playing.
-    int bubbleSoundState = 0;
+    spa::LoopSound bubbleSoundState = spa::LoopSound::Unset;
     unsigned int bubbleSoundId = 0;
 
     VyrImage* conditionerTool = nullptr;
@@ -123,8 +122,7 @@ public:
     int conditionerDragging = 0;
     /// 1 once the coat reached full opacity (never cleared in a visit).
     int coatFull = 0;
-    /// 1 idle, 2 playing.
-    int spreadSoundState = 0;
+    spa::LoopSound spreadSoundState = spa::LoopSound::Unset;
     int conditionerEnabled = 0;
     int shampooEnabled = 0;
     unsigned int spreadSoundId = 0;
@@ -133,8 +131,7 @@ public:
     VyrImage* showerHit = nullptr;
     engine::ParticleSystem* showerWater = nullptr;
     int showerDragging = 0;
-    /// 1 the patch can be rinsed; 10 it has been rinsed away.
-    std::array<int, 21> latherRinsable{};
+    std::array<spa::Rinse, 21> latherRinsable{};
     /// 1 once the coat was rinsed off during the current shower use.
     int coatRinsed = 0;
     unsigned int showerSoundId = 0;
@@ -195,8 +192,9 @@ private:
     /// The back and next buttons: both buttons off, the click, then `next`.
     void leaveBy(const char* button, engine::Scene* (*next)());
     void pickUp(const PickUpRow& row);
-    /// Shampoo, shower, dryer and perfume steps of their own (see the pick-up table).
+    /// The tools' steps of their own (see the pick-up table).
     void shampooOwn();
+    void conditionerOwn();
     void showerOwn();
     void showerAfter();
     void steamOwn();

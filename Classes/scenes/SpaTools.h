@@ -33,6 +33,19 @@ struct ShelfRow {
 enum class Tool : int { Shampoo, Conditioner, Shower, Steamer, Dryer, Perfume, Count };
 inline constexpr int kToolCount = static_cast<int>(Tool::Count);
 
+/// A looping tool sound (the shampoo's bubbles, the conditioner's spread).
+/// The bubbles start Idle; the spread stays Unset until the conditioner is
+/// first picked up, so moving it before that plays nothing.
+enum class LoopSound : int { Unset = 0, Idle = 1, Playing = 2 };
+
+/// A lather patch under the shower: Rinsable while the shower may wash it,
+/// RinsedAway once it has been washed off during the current rinse.
+enum class Rinse : int { Unset = 0, Rinsable = 1, RinsedAway = 10 };
+
+/// How far the conditioner has got: nothing yet; the shampoo rinsed clean,
+/// so the coat may be spread; the coat rinsed off.
+enum class ConditionerStage : int { NotYet = 0, CoatAllowed = 1, CoatRinsed = 2 };
+
 /// Where a tool rests between drags.
 struct ToolRow {
     const char* name;  // for test and log messages
@@ -92,8 +105,33 @@ inline constexpr std::array<GridPos, 50> kWaterDrops = {{
     {300, 400}, {284, 334}, {335, 194}, {429, 203}, {429, 203},
 }};
 
+inline constexpr GridPos kBackgroundPos{384, 512};  // the grid centre
 inline constexpr GridPos kBackMenuPos{80, 850};
 inline constexpr GridPos kNextMenuPos{650, 850};
+/// The back and next buttons are squashed to this share of their height.
+inline constexpr float kMenuItemHeightShare = 0.8f;
+inline constexpr int kBackItemTag = 1001;
+inline constexpr int kNextItemTag = 1002;
+
+/// The lather patches rest at this share of the grid scale and breathe up
+/// to kLatherBreathScale, each half of a breath lasting kLatherBreathMin
+/// seconds plus up to kLatherBreathSpread more, drawn once per patch.
+inline constexpr float kLatherScale = 1.2f;
+inline constexpr float kLatherBreathScale = 1.3f;
+inline constexpr float kLatherBreathMin = 0.6f;
+inline constexpr float kLatherBreathSpread = 0.6f;
+
+/// The shower rains on the hair from this far above the hair's anchor.
+inline constexpr float kHairShowerLift = 250.f;
+
+/// The pivots of the tools that are not held by their middle (fractions of
+/// the picture): the shower by its handle, the dryer by its grip, the
+/// perfume left of its middle.
+inline constexpr GridPos kShowerAnchor{0.1f, 0.85f};
+inline constexpr GridPos kDryerAnchor{0.73f, 0.86f};
+inline constexpr GridPos kPerfumeAnchor{0.35f, 0.5f};
+/// The perfume's pictures: the first at rest, both in turn while it sprays.
+inline constexpr std::array<const char*, 2> kPerfumeFrames = {"perfume_animation-1.png", "perfume_animation-2.png"};
 
 // --- parking places (never on screen, never touched) ---------------------------------
 
@@ -121,10 +159,19 @@ inline constexpr float kDryerStreamRotation = -25.f;  // degrees
 inline constexpr GridPos kPerfumeSprayOffset{0, 42};
 /// The drop falls this far while it fades.
 inline constexpr float kDropFall = 40.f;
+/// The pulse of a picked-up tool grows it to this share of the grid scale.
+inline constexpr float kPulseScale = 1.2f;
+/// The dryer sways the hair this far (degrees) to each side of upright.
+inline constexpr float kSwayAngle = 1.f;
 
 // --- thresholds (opacities 0..255, counts in move events) -----------------------------
 
 inline constexpr int kOpaque = 255;
+/// A tool that cannot be used yet (the conditioner until the shampoo is
+/// rinsed, the shampoo while the coat waits) is shown faded.
+inline constexpr int kToolFaded = 150;
+/// The shampoo once the coat is rinsed off: usable again, a little faded.
+inline constexpr int kShampooAgain = 225;
 inline constexpr int kCountFull = 100;          // shampoo and conditioner
 inline constexpr int kCountSaturateAbove = 94;  // ... jump to full above this
 inline constexpr int kLatherStep = 10;          // opacity per lathering move
@@ -152,10 +199,24 @@ inline constexpr float kPulseStepTime = 0.1f;
 inline constexpr float kPerfumeFrameTime = 0.2f;
 inline constexpr float kSwayStepTime = 1.0f;
 inline constexpr float kDropFallTime = 1.0f;
+/// A drop waits kDripWaitMin plus up to kDripWaitSpread more before each fall.
+inline constexpr float kDripWaitMin = 1.f;
+inline constexpr float kDripWaitSpread = 3.f;
 
 // --- z orders --------------------------------------------------------------------------------
 
+inline constexpr int kZStars = 0;
+inline constexpr int kZResting = 10;  // the shelves' tools
+inline constexpr int kZMenus = 100;
+/// The water, the steam and the perfume's celebration, just under a dragged tool.
+inline constexpr int kZUnderDragged = 499;
+/// A tool while it is dragged, above everything it passes over.
 inline constexpr int kZDragged = 500;
-inline constexpr int kZResting = 10;
+/// The milestone burst and the shower's rain on the hair.
+inline constexpr int kZBurst = 500;
+/// The dryer's air, just over the dryer.
+inline constexpr int kZDryerAir = 501;
+/// The perfume's spray, over everything.
+inline constexpr int kZPerfumeSpray = 600;
 
 }  // namespace spa

@@ -157,7 +157,7 @@ TEST_F(SpaTest, ChildPlaysToEveryMilestone) {
     EXPECT_EQ(s.dirtMask->getOpacity(), 0);
     EXPECT_EQ(plays("Wow.ogg"), 1);
     EXPECT_EQ(plays("Partical_spa view.ogg"), 1);
-    EXPECT_EQ(s.conditionerStage, 1);
+    EXPECT_EQ(s.conditionerStage, spa::ConditionerStage::CoatAllowed);
     EXPECT_EQ(s.conditionerEnabled, 1);
     EXPECT_EQ(s.shampooEnabled, 0);
     EXPECT_EQ(s.shampooTool->getOpacity(), 150);
@@ -185,7 +185,7 @@ TEST_F(SpaTest, ChildPlaysToEveryMilestone) {
     hold(coatCentre(s) - kSpray, 250);
     EXPECT_EQ(s.conditionerCoat->getOpacity(), 0);
     EXPECT_EQ(plays("Marvelous.ogg"), 1);
-    EXPECT_EQ(s.conditionerStage, 2);
+    EXPECT_EQ(s.conditionerStage, spa::ConditionerStage::CoatRinsed);
     EXPECT_EQ(s.coatRinsed, 1);
     EXPECT_EQ(s.shampooEnabled, 1);
     EXPECT_EQ(s.conditionerEnabled, 0);
@@ -251,7 +251,7 @@ TEST_F(SpaTest, SetUpPutsEveryNodeInItsPlaceAndState) {
         EXPECT_EQ(guest[8 + i], s.lather[i]);
         EXPECT_EQ(s.lather[i]->getOpacity(), 0);
         EXPECT_EQ(s.lather[i]->getPosition(), at(spa::kLatherPatches[i]));
-        EXPECT_EQ(s.latherRinsable[i], 1);
+        EXPECT_EQ(s.latherRinsable[i], spa::Rinse::Rinsable);
     }
     for (std::size_t j = 0; j < 50; ++j) {
         EXPECT_FALSE(s.waterDrops[j]->isVisible());
@@ -470,7 +470,7 @@ TEST_F(SpaTest, TheSpreadingLoopIsStoppedOnceWhenTheBottleLeavesTheCoat) {
         std::count_if(events.begin(), events.end(),
                       [&](const AudioEvent& e) { return e.kind == AudioEvent::Kind::StopEffect && e.id == loop; }),
         1);
-    EXPECT_EQ(s.spreadSoundState, 1);
+    EXPECT_EQ(s.spreadSoundState, spa::LoopSound::Idle);
     release();
 }
 
@@ -548,11 +548,11 @@ TEST_F(SpaTest, RinsingAfterTheMaskIsGoneKeepsItGoneAndWetsTheHair) {
 TEST_F(SpaTest, ShowerPickUpMakesVisibleLatherRinsableAgain) {
     Hair_Spa& s = spa();
     s.lather[3]->setOpacity(200);
-    s.latherRinsable[3] = 10;
-    s.latherRinsable[5] = 10;  // transparent: stays rinsed
+    s.latherRinsable[3] = spa::Rinse::RinsedAway;
+    s.latherRinsable[5] = spa::Rinse::RinsedAway;  // transparent: stays rinsed
     pickUp(s.showerTool);
-    EXPECT_EQ(s.latherRinsable[3], 1);
-    EXPECT_EQ(s.latherRinsable[5], 10);
+    EXPECT_EQ(s.latherRinsable[3], spa::Rinse::Rinsable);
+    EXPECT_EQ(s.latherRinsable[5], spa::Rinse::RinsedAway);
     EXPECT_EQ(s.lather[3]->getOpacity(), 200);
     release();
 }
