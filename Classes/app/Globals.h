@@ -6,13 +6,11 @@
 extern int sound_flag;
 /// Percentage of the screen height the host last reported for the game view.
 extern float ScalePixels;
-/// 2 from a vertical drag step of the sliding layer until its next frame, else 1.
-extern int TAG_IS_TOUCH_ENABLED;
-/// Location (GL points) of the latest touch the sliding layer saw.
-extern float SlideposX;
-extern float SlideposY;
+// The sliding layer's published touch (SlideposX, SlideposY,
+// TAG_IS_TOUCH_ENABLED) belongs to the kit: kit/SlidingLayer.h.
 
 namespace tavolin {
-/// Puts every global back to its initial value (a fresh process, for tests).
+/// Puts every global back to its initial value, the kit's too (a fresh
+/// process, for tests).
 void resetGlobals();
 }  // namespace tavolin

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/Globals.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Touch.h"
@@ -26,6 +25,21 @@ constexpr int kVerticalDragStep = 2;
 
 }  // namespace
 
+int TAG_IS_TOUCH_ENABLED = kNoDragStep;
+float SlideposX = 0.0f;
+float SlideposY = 0.0f;
+
+void resetSlidingLayerGlobals() {
+    TAG_IS_TOUCH_ENABLED = kNoDragStep;
+    SlideposX = 0.0f;
+    SlideposY = 0.0f;
+}
+
+void SlidingLayer::publishTouch(engine::Vec2 location) {
+    SlideposX = location.x;
+    SlideposY = location.y;
+}
+
 SlidingLayer* SlidingLayer::create(SlideDirection direction, engine::Size contentSize, engine::Rect viewRect,
                                    engine::Color4B color) {
     auto* layer = new SlidingLayer();
@@ -41,7 +55,7 @@ bool SlidingLayer::initSlidingLayer(SlideDirection newDirection, engine::Size co
     dragging = false;
     lastPosition = 0.f;
     velocity = 0.f;
-    bounceState = 0;
+    bounceState = BounceState::None;
     viewRect = newViewRect;
     childCount = 0;
 
@@ -65,7 +79,7 @@ void SlidingLayer::registerWithTouchDispatcher() {
 float SlidingLayer::round(float value) {
     const float magnitude = std::fabs(value);
     if (magnitude > 0.f && magnitude < kStopSpeed) {
-        bounceState = 0;
+        bounceState = BounceState::None;
         return 0.f;
     }
     return value;
@@ -77,8 +91,7 @@ bool SlidingLayer::touchBegan(engine::Touch* touch) {
     const engine::Vec2 location = touch->getLocation();
     // The accessory panel reads where every touch began, also those the
     // list does not take (a tap next to it).
-    SlideposX = location.x;
-    SlideposY = location.y;
+    publishTouch(location);
     if (!viewRect.containsPoint(location)) return false;
     if (m_trackedTouch) {
         engine::log("SlidingLayer: a second finger is ignored while one drags the list");
@@ -113,9 +126,7 @@ void SlidingLayer::touchMoved(engine::Touch* touch) {
 void SlidingLayer::endDrag(engine::Touch* touch) {
     m_trackedTouch.reset();
     dragging = false;
-    const engine::Vec2 location = touch->getLocation();
-    SlideposX = location.x;
-    SlideposY = location.y;
+    publishTouch(touch->getLocation());
     TAG_IS_TOUCH_ENABLED = kNoDragStep;
 }
 
@@ -143,7 +154,7 @@ void SlidingLayer::chooseSpringState(engine::Vec2 pos, engine::Size size, float 
     const float top = pos.y + size.height;
     const float right = pos.x + size.width;
 
-    auto enter = [this](int state) {
+    auto enter = [this](BounceState state) {
         bounceState = state;
         velocity = 0.f;
     };
@@ -152,20 +163,20 @@ void SlidingLayer::chooseSpringState(engine::Vec2 pos, engine::Size size, float 
         // Short content rests with its top on the viewport's top; tall
         // content anywhere between its two edges meeting the viewport's.
         const bool over = size.height < rh ? top > rectTop : pos.y > lowY;
-        if (over && bounceState != 1)
-            enter(1);
-        else if (top < rectTop && bounceState != -1)
-            enter(-1);
+        if (over && bounceState != BounceState::Down)
+            enter(BounceState::Down);
+        else if (top < rectTop && bounceState != BounceState::Up)
+            enter(BounceState::Up);
     } else if (size.width < rw) {
-        if (pos.x < rx && bounceState != 2)
-            enter(2);
-        else if (pos.x > rx && bounceState != 3)
-            enter(3);
+        if (pos.x < rx && bounceState != BounceState::ToLeftEdge)
+            enter(BounceState::ToLeftEdge);
+        else if (pos.x > rx && bounceState != BounceState::ToRightEdge)
+            enter(BounceState::ToRightEdge);
     } else {
-        if (pos.x > rx && bounceState != 2)
-            enter(2);
-        else if (right < highX && bounceState != 3)
-            enter(3);
+        if (pos.x > rx && bounceState != BounceState::ToLeftEdge)
+            enter(BounceState::ToLeftEdge);
+        else if (right < highX && bounceState != BounceState::ToRightEdge)
+            enter(BounceState::ToRightEdge);
     }
 }
 
@@ -190,8 +201,8 @@ void SlidingLayer::update(float dt) {
     if (dragging) {
         // The finger moves the layer; here we only measure its speed.
         const bool atEdge = horizontal ? (pos.x <= rx || right >= highX) : (pos.y <= lowY || top >= rectTop);
-        if (atEdge) bounceState = 0;
-        if (bounceState != 0) return;
+        if (atEdge) bounceState = BounceState::None;
+        if (bounceState != BounceState::None) return;
         const float axis = horizontal ? pos.x : pos.y;
         velocity = (axis - lastPosition) * kReleaseShare;
         lastPosition = axis;
@@ -202,29 +213,29 @@ void SlidingLayer::update(float dt) {
 
     bool stop = false;
     switch (bounceState) {
-        case 1:
+        case BounceState::Down:
             if (velocity <= 0.f) velocity = (lowY - pos.y) * kSpringStep;
             stop = pos.y + kSpringStopOffset == lowY;
             break;
-        case -1:
+        case BounceState::Up:
             if (velocity >= 0.f) velocity = (rectTop - top) * kSpringStep;
             stop = top + kSpringStopOffset == rectTop;
             break;
-        case 2:
+        case BounceState::ToLeftEdge:
             if (velocity <= 0.f) velocity = (rx - pos.x) * kSpringStep;
             stop = pos.x + kSpringStopOffset == rx;
             break;
-        case 3:
+        case BounceState::ToRightEdge:
             if (velocity >= 0.f) velocity = (highX - right) * kSpringStep;
             stop = right + kSpringStopOffset == highX;
             break;
-        default:
+        case BounceState::None:
             velocity *= kFriction;
             break;
     }
     if (stop) {
         velocity = 0.f;
-        bounceState = 0;
+        bounceState = BounceState::None;
         return;
     }
     if (horizontal)
@@ -244,7 +255,7 @@ void SlidingLayer::addChildWithSize(engine::Node* child, engine::Size size, Alig
         engine::log("SlidingLayer: addChildWithSize with a child that already has a parent; ignored");
         return;
     }
-    bounceState = 0;
+    bounceState = BounceState::None;
 
     float stacked = 0.f;  // heights of the children this layer stacked so far
     for (int tag = 0; tag < childCount; ++tag)

@@ -10,14 +10,24 @@
 // update ignores the frame time, so the feel is tied to the 60 fps loop.
 //
 // The layer also publishes touch information for the accessory panel
-// through the globals SlideposX / SlideposY (where the latest touch it saw
-// was) and TAG_IS_TOUCH_ENABLED (2 after a vertical drag step until the
-// layer's next frame, else 1).
+// through the globals below, which the kit owns: SlideposX / SlideposY
+// (where the latest touch it saw was) and TAG_IS_TOUCH_ENABLED (2 after a
+// vertical drag step until the layer's next frame, else 1).
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Ref.h"
 #include "engine/Touch.h"
+
+// --- published touch information --------------------------------------------------
+
+/// 2 from a vertical drag step of a sliding layer until its next frame, else 1.
+extern int TAG_IS_TOUCH_ENABLED;
+/// Location (GL points) of the latest touch a sliding layer saw.
+extern float SlideposX;
+extern float SlideposY;
+/// Puts the three back to their start values (a fresh process, for tests).
+void resetSlidingLayerGlobals();
 
 // --- types ---------------------------------------------------------------------
 
@@ -25,6 +35,16 @@
 enum SlideDirection {
     SlideDirectionVertical = 0,    ///< y moves
     SlideDirectionHorizontal = 1,  ///< x moves
+};
+
+/// The spring that pulls a released layer back into its range, if any.
+/// The values are those the layer has always stored (tests and logs read them).
+enum class BounceState : int {
+    None = 0,         ///< idle, dragged or drifting
+    Down = 1,         ///< vertical: the layer is too high and comes down
+    Up = -1,          ///< vertical: the layer's top is below the viewport's and goes up
+    ToLeftEdge = 2,   ///< horizontal: the left edge goes back to the viewport's left
+    ToRightEdge = 3,  ///< horizontal: the right edge goes back to its limit
 };
 
 /// How addChildWithSize places a child across the layer.
@@ -100,8 +120,7 @@ public:
     SlideDirection direction = SlideDirectionVertical;
     /// Allowed range and touch area, in the parent's space (points).
     engine::Rect viewRect;
-    /// 0 idle or drifting; 1 / -1 vertical spring down / up; 2 / 3 horizontal springs.
-    int bounceState = 0;
+    BounceState bounceState = BounceState::None;
     /// From the first move of a claimed touch until it ends.
     bool dragging = false;
     /// Touch location (GL points) of the previous claimed begin or move.
@@ -125,6 +144,8 @@ private:
 
     /// Vertical or horizontal spring state for a layer that is not dragged.
     void chooseSpringState(engine::Vec2 pos, engine::Size size, float lowY, float highX);
+    /// Publishes a touch location for the accessory panel (SlideposX / SlideposY).
+    static void publishTouch(engine::Vec2 location);
     /// Drops the drag and publishes the lift location.
     void endDrag(engine::Touch* touch);
 };

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 
-#include "app/Globals.h"
 #include "engine/Actions.h"
 #include "engine/Log.h"
 #include "kit/MenuPanel.h"

@@ -65,7 +65,7 @@ TEST_F(SlidingLayerTest, ThreeChildrenStackTopDownAndTheTopMeetsTheViewportTop) 
     // At rest: a few frames move nothing.
     frames(10);
     EXPECT_FLOAT_EQ(layer->getPositionY(), 910.f);
-    EXPECT_EQ(layer->bounceState, 0);
+    EXPECT_EQ(layer->bounceState, BounceState::None);
 }
 
 TEST_F(SlidingLayerTest, AlignmentPicksTheAnchorAndTheX) {
@@ -122,7 +122,7 @@ TEST_F(SlidingLayerTest, AFlickDriftsWithHalfTheLastStepSlowsByFrictionAndStopsE
             EXPECT_EQ(v, 0.f) << "a speed below 0.1 must end the drift, frame " << drifting;
         }
         EXPECT_FLOAT_EQ(layer->getPositionY(), y + v) << "frame " << drifting;
-        EXPECT_EQ(layer->bounceState, 0);
+        EXPECT_EQ(layer->bounceState, BounceState::None);
         y = layer->getPositionY();
         previous = v;
     }
@@ -159,10 +159,11 @@ TEST_F(SlidingLayerTest, DraggedFarPastTheRangeItSpringsBackAQuarterOfTheGapPerF
         const char* name;
         float drag;       // finger travel, points
         float restY;      // where the spring pulls the layer's y
-        int bounceState;  // the spring that takes over
+        BounceState bounceState;  // the spring that takes over
     };
     // Content 290 high in a 1200 viewport rests with its top on 1200 (y 910).
-    const Case cases[] = {{"pulled down", -400.f, 910.f, -1}, {"pushed up", 300.f, 910.f, 1}};
+    const Case cases[] = {{"pulled down", -400.f, 910.f, BounceState::Up},
+                          {"pushed up", 300.f, 910.f, BounceState::Down}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SlidingLayer* layer = makeThreeChildList();
@@ -313,11 +314,13 @@ TEST_F(SlidingLayerTest, RoundZeroesOnlySmallNonZeroSpeedsAndEndsTheSpring) {
     ASSERT_NE(layer, nullptr);
     struct Case {
         float in, out;
-        int stateAfter;
+        BounceState stateAfter;
     };
-    const Case cases[] = {{0.05f, 0.f, 0}, {-0.099f, 0.f, 0}, {0.f, 0.f, -1}, {0.1f, 0.1f, -1}, {-3.f, -3.f, -1}};
+    using B = BounceState;
+    const Case cases[] = {
+        {0.05f, 0.f, B::None}, {-0.099f, 0.f, B::None}, {0.f, 0.f, B::Up}, {0.1f, 0.1f, B::Up}, {-3.f, -3.f, B::Up}};
     for (const Case& c : cases) {
-        layer->bounceState = -1;
+        layer->bounceState = B::Up;
         EXPECT_EQ(layer->round(c.in), c.out) << c.in;
         EXPECT_EQ(layer->bounceState, c.stateAfter) << c.in;
     }
