@@ -171,8 +171,9 @@ void DesktopHost::appendAnalytics(const std::string& method, const std::vector<H
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", m_clock ? m_clock() : 0.0);
     line += time;
-    line += ",\"method\":" + jsonString(method) + ",\"args\":[";
-    for (std::size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + jsonArg(args[i]);
+    // Appended piece by piece: GCC 12 at -O3 takes `"," + text` for an overlapping copy.
+    line.append(",\"method\":").append(jsonString(method)).append(",\"args\":[");
+    for (std::size_t i = 0; i < args.size(); ++i) line.append(i ? "," : "").append(jsonArg(args[i]));
     line += "]}\n";
     const std::string path = analyticsPath();
     std::FILE* file = std::fopen(path.c_str(), "ab");

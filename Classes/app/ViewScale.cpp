@@ -1,10 +1,17 @@
 #include "app/ViewScale.h"
 
+#include <algorithm>
+
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Scene.h"
 
 namespace tavolin {
+
+float clampViewFactor(float factor) {
+    if (factor != factor) return 1.f;  // NaN
+    return std::clamp(factor, kMinViewFactor, kMaxViewFactor);
+}
 
 void installViewScaleStep() {
     engine::Director::instance().setSceneSwitchHook(
@@ -17,7 +24,8 @@ void installViewScaleStep() {
             // The incoming scene keeps its own anchor (its centre) until the
             // host reports again.
             incoming->setScaleY(1.0f);
-            incoming->setScaleY(engine::KeyValueStore::instance().getFloatForKey("Scale_Ratio", 1.0f));
+            // Kept in range here too: the store is a file anyone can edit.
+            incoming->setScaleY(clampViewFactor(engine::KeyValueStore::instance().getFloatForKey("Scale_Ratio", 1.0f)));
         });
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
 #include "app/Globals.h"
+#include "app/ViewScale.h"
 #include "platform/demoClass.h"
 
 namespace {
@@ -40,6 +41,12 @@ void ScaleMyView(std::string_view text) {
         engine::log("ScaleMyView: ignoring \"%.*s\", not a number", int(std::min<std::size_t>(text.size(), 64)),
                     text.data());
         return;
+    }
+    if (percent > tavolin::kMaxViewPercent || percent < -tavolin::kMaxViewPercent) {
+        // A banner taller than the screen is a host fault: take the largest there is.
+        const int clamped = percent > 0 ? tavolin::kMaxViewPercent : -tavolin::kMaxViewPercent;
+        engine::log("ScaleMyView: %d per cent is beyond %d, taken as %d", percent, tavolin::kMaxViewPercent, clamped);
+        percent = clamped;
     }
     ScalePixels = float(percent);
     demoClass::ScaleMyView_Global();

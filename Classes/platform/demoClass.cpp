@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "app/Globals.h"
+#include "app/ViewScale.h"
 #include "platform/HostCall.h"
 #include "platform/HostClasses.h"
 
@@ -72,8 +73,10 @@ void demoClass::ScaleMyView_Global() {
         scene->setAnchorPoint({0.5f, 0.f});
         factor = float(-double(ScalePixels / 100) - 0.01);
     }
-    // A negative factor would mirror the game upside down, on either side.
-    factor = std::fabs(factor);
+    // A negative factor would mirror the game upside down, on either side; and
+    // whatever the report, the game is never squeezed to nothing nor
+    // stretched far beyond its screen.
+    factor = tavolin::clampViewFactor(std::fabs(factor));
     engine::log("Scale : %f", double(factor));
     if (factor == scene->getScaleY()) return;
     scene->runAction(engine::ScaleTo::create(0.5f, 1.f, factor));

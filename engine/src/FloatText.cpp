@@ -80,7 +80,7 @@ Decimal shortestDigits(T value) {
 template <typename T>
 std::string fixedForm(const Decimal& d, T value) {
     const int n = int(d.digits.size());
-    if (d.exponent < 0) return "0." + std::string(std::size_t(-d.exponent - 1), '0') + d.digits;
+    if (d.exponent < 0) return std::string("0.").append(std::size_t(-d.exponent - 1), '0').append(d.digits);
     if (n <= d.exponent + 1) {
         // A whole number: its exact digits, not the shortest ones padded
         // with zeros (1317625266176, not 1317625300000).
@@ -93,7 +93,8 @@ std::string fixedForm(const Decimal& d, T value) {
 
 std::string scientificForm(const Decimal& d) {
     std::string text = d.digits.substr(0, 1);
-    if (d.digits.size() > 1) text += "." + d.digits.substr(1);
+    // Appended, not "." + rest: GCC 12 at -O3 takes that for an overlapping copy.
+    if (d.digits.size() > 1) text.append(".").append(d.digits, 1);
     const int e = d.exponent < 0 ? -d.exponent : d.exponent;
     text += d.exponent < 0 ? "e-" : "e+";
     if (e < 10) text += '0';

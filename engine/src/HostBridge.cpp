@@ -197,10 +197,13 @@ std::uint64_t InProcessHost::find(const std::string& classPath, const std::strin
 // --- calls -----------------------------------------------------------------------
 
 std::string formatHostEvent(const HostEvent& event) {
+    // Appended piece by piece: GCC 12 at -O3 reads `" " + text` (an insert at
+    // the front of a temporary) as an overlapping copy and fails the build.
     std::string line = event.kind == HostEvent::Kind::Missing ? "host: missing " : "host: ";
-    line += event.classPath + "." + event.name + " " + event.signature;
-    if (event.kind == HostEvent::Kind::Call)
-        for (const auto& arg : event.args) line += " " + argumentText(arg);
+    line.append(event.classPath).append(".").append(event.name).append(" ").append(event.signature);
+    if (event.kind == HostEvent::Kind::Call) {
+        for (const auto& arg : event.args) line.append(" ").append(argumentText(arg));
+    }
     return line;
 }
 

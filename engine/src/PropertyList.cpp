@@ -75,7 +75,8 @@ struct Parser {
         if (name == "false") return PlistValue::makeBool(false);
         if (name == "integer" || name == "real") {
             const auto n = parseNumber(node.child_value());
-            if (!n) return fail("<" + std::string(name) + "> holds '" + node.child_value() + "', not a number");
+            // Built by appending: GCC 12 at -O3 takes "<" + text for an overlapping copy.
+            if (!n) return fail(std::string("<").append(name).append("> holds '").append(node.child_value()).append("', not a number"));
             if (name == "integer") {
                 if (*n != std::floor(*n) || std::fabs(*n) > 9.0e15)
                     return fail("<integer> holds '" + std::string(node.child_value()) + "'");
@@ -101,7 +102,7 @@ struct Parser {
         };
         for (child = nextElement(child); child; child = nextElement(child.next_sibling())) {
             if (std::string_view(child.name()) != "key")
-                return fail("<" + std::string(child.name()) + "> where a <key> belongs");
+                return fail(std::string("<").append(child.name()).append("> where a <key> belongs"));
             std::string key = child.child_value();
             child = nextElement(child.next_sibling());
             if (!child) return fail("key '" + key + "' has no value");

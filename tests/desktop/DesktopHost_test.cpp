@@ -188,7 +188,7 @@ TEST_F(DesktopHostTest, TheShareCardNamesTheSavedFile) {
 }
 
 TEST_F(DesktopHostTest, MessageCardsStackAndTheOldestGivesWay) {
-    for (int i = 0; i < 6; ++i) host->showMessage("T" + std::to_string(i), "text");
+    for (int i = 0; i < 6; ++i) host->showMessage(std::string("T").append(std::to_string(i)), "text");
     const auto texts = host->cardTexts();
     ASSERT_EQ(texts.size(), desktop::kMaxMessageCards);
     EXPECT_EQ(texts.front(), "T2\ntext");

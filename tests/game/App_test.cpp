@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "GameFixture.h"
 #include "app/AppDelegate.h"
@@ -128,6 +130,13 @@ TEST_F(AppTest, ScaleMyViewSqueezesTheRunningSceneAndTheNextOne) {
         {"100", true, {0.5f, 1.f}, 1.01f},
         {"0", true, {0.5f, 1.f}, 0.01f},
         {" 75px", true, {0.5f, 1.f}, 0.76f},
+        // Beyond a hundred per cent, either sign, counts as a hundred.
+        {"99999999999", true, {0.5f, 1.f}, 1.01f},
+        {"250", false, {0.5f, 0.f}, 1.01f},
+        {"-250", true, {0.5f, 1.f}, 0.99f},
+        {"-101", false, {0.5f, 0.f}, 0.99f},
+        // A factor that would squeeze the game to nothing is the smallest there is.
+        {"-1", true, {0.5f, 1.f}, 0.01f},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.bannerAtBottom ? " bottom" : " top"));
@@ -141,6 +150,7 @@ TEST_F(AppTest, ScaleMyViewSqueezesTheRunningSceneAndTheNextOne) {
         EXPECT_NEAR(scene->getScaleY(), c.factor, 1e-6f);
         EXPECT_FLOAT_EQ(scene->getScaleX(), 1.f);
         EXPECT_NEAR(KeyValueStore::instance().getFloatForKey("Scale_Ratio", 0), c.factor, 1e-6f);
+        EXPECT_LE(std::fabs(ScalePixels), 100.f);
 
         // The next scene enters squeezed, about its centre.
         Scene* next = Scene::create();
@@ -181,6 +191,32 @@ TEST_F(AppTest, TextWithoutANumberChangesNothing) {
         EXPECT_FLOAT_EQ(ScalePixels, 100.f);
     }
     EXPECT_TRUE(logged("not a number"));
+}
+
+TEST_F(AppTest, AReportBeyondAHundredIsLoggedAndTakenAsAHundred) {
+    boot();
+    AndroidJNI::ScaleMyView("99999999999");
+    EXPECT_FLOAT_EQ(ScalePixels, 100.f);
+    EXPECT_TRUE(logged("ScaleMyView: 2147483647 per cent is beyond 100, taken as 100"));
+    EXPECT_TRUE(logged("100 View Scale"));
+}
+
+TEST_F(AppTest, AStoredFactorOutOfRangeIsBroughtIntoRangeByTheNextScene) {
+    const struct {
+        float stored;
+        float entered;
+    } cases[] = {{2.1e7f, 1.01f}, {-3.f, 0.01f}, {0.f, 0.01f}, {std::numeric_limits<float>::quiet_NaN(), 1.f},
+                 {0.5f, 0.5f}};
+    boot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        KeyValueStore::instance().setFloatForKey("Scale_Ratio", c.stored);
+        Scene* next = Scene::create();
+        director().replaceScene(next);
+        frames(1);
+        ASSERT_EQ(director().getRunningScene(), next);
+        EXPECT_FLOAT_EQ(next->getScaleY(), c.entered);
+    }
 }
 
 TEST_F(AppTest, NoRunningSceneMeansTheStepDoesNothing) {

@@ -26,9 +26,9 @@ void RecordingHost::add(const std::string& cls, const std::string& name, const s
         std::string line = cls + "." + name + " " + sig;
         for (const auto& a : args) {
             if (auto* s = std::get_if<std::string>(&a))
-                line += " \"" + *s + "\"";
+                line.append(" \"").append(*s).append("\"");
             else if (auto* i = std::get_if<std::int32_t>(&a))
-                line += " " + std::to_string(*i);
+                line.append(" ").append(std::to_string(*i));
             else
                 line += std::get<bool>(a) ? " true" : " false";
         }
