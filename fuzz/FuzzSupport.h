@@ -35,15 +35,28 @@ inline void quietLog() {
     engine::setLogSink([](const std::string&) {});
 }
 
-/// A directory of this process under the temporary directory, made on first
-/// use and emptied by the caller as it needs.
+/// A directory of this process, made on first use and emptied by the caller
+/// as it needs. In memory where the system offers it: the store syncs every
+/// file it writes, which on a disk would make each run wait for it.
 inline const std::filesystem::path& scratchDir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("tavolin-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    // Removed again when the process ends normally.
+    struct Scratch {
+        std::filesystem::path dir;
+        ~Scratch() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const Scratch scratch{[] {
+        std::error_code ec;
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path();
+        const auto dir = base / ("tavolin-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        return dir;
+    }()};
+    return scratch.dir;
 }
 
 /// Reads the fuzzer's bytes front to back; past the end every read gives 0,

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -153,6 +154,9 @@ struct StormCase {
     const char* scene;
     std::uint32_t seed;
 };
+
+// Test names and failure messages show the scene, not the struct's bytes.
+void PrintTo(const StormCase& c, std::ostream* out) { *out << c.scene << " (seed " << c.seed << ")"; }
 
 constexpr StormCase kStorms[] = {
     {"SplashActivity", 101}, {"HelloWorld", 102},  {"LevelScreen", 103},  {"HairStyleSelect", 104},
