@@ -195,21 +195,44 @@ TEST_F(SessionTest, PresentWithATransitionNamesOnlyTheSceneThatEndsUpRunning) {
     EXPECT_EQ(scenes, (std::vector<std::string>{"scene: TraceProbe", "scene: OtherProbe"}));
 }
 
-TEST_F(SessionTest, TheBannerIsReportedAfterStartUpAndDrawnInTheFreedStrip) {
-    SessionConfig config;
-    config.bannerPercent = 10;
-    start(config);
-    play("wait 0.6\n");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "0.000 log: 90 View Scale"), lines.end());
-    EXPECT_NEAR(engine::Director::instance().getRunningScene()->getScaleY(), 0.91f, 1e-5f);
-    EXPECT_TRUE(session->host().isShowing(DesktopHost::Card::Banner));
-    // The strip covers the bottom tenth of the frame; above it the game shows.
-    const engine::FramePixels frame = session->renderer().frame();
-    const auto bannerPixel = engine::unpackPremultiplied(frame.at(20, 1024 - 20));
-    const auto gamePixel = engine::unpackPremultiplied(frame.at(20, 400));
-    EXPECT_EQ(gamePixel, (engine::Color4B{90, 140, 200, 255}));
-    EXPECT_LT(bannerPixel.r, 60);
-    EXPECT_GT(bannerPixel.b, 90);
+TEST_F(SessionTest, TheBannerIsReportedAfterStartUpAndDrawnInTheFreedStripOnItsSide) {
+    struct Case {
+        bool atTop;
+        const char* storedSide;
+        /// The scene's anchor: the edge away from the banner stays fixed.
+        float anchorY;
+        /// Frame rows (from the top) inside the strip and inside the game.
+        int bannerRow;
+        int gameRow;
+    };
+    for (const Case& c : {Case{false, "0.000 store: Ad_Gravity_Bottom = true", 1.f, 1024 - 20, 400},
+                          Case{true, "0.000 store: Ad_Gravity_Bottom = false", 0.f, 20, 900}}) {
+        SCOPED_TRACE(c.atTop ? "top" : "bottom");
+        lines.clear();
+        session.reset();
+        SessionConfig config;
+        config.bannerPercent = 10;
+        config.bannerAtTop = c.atTop;
+        start(config);
+        play("wait 0.6\n");
+        // The side is stored before the host reports the height.
+        const auto side = std::find(lines.begin(), lines.end(), c.storedSide);
+        const auto report = std::find(lines.begin(), lines.end(), "0.000 log: 90 View Scale");
+        ASSERT_NE(side, lines.end());
+        ASSERT_NE(report, lines.end());
+        EXPECT_LT(side, report);
+        const engine::Scene* scene = engine::Director::instance().getRunningScene();
+        EXPECT_NEAR(scene->getScaleY(), 0.91f, 1e-5f);
+        EXPECT_EQ(scene->getAnchorPoint().y, c.anchorY);
+        EXPECT_TRUE(session->host().isShowing(DesktopHost::Card::Banner));
+        EXPECT_EQ(session->host().bannerSide(), c.atTop ? DesktopHost::BannerSide::Top : DesktopHost::BannerSide::Bottom);
+        const engine::FramePixels frame = session->renderer().frame();
+        const auto bannerPixel = engine::unpackPremultiplied(frame.at(20, c.bannerRow));
+        const auto gamePixel = engine::unpackPremultiplied(frame.at(20, c.gameRow));
+        EXPECT_EQ(gamePixel, (engine::Color4B{90, 140, 200, 255}));
+        EXPECT_LT(bannerPixel.r, 60);
+        EXPECT_GT(bannerPixel.b, 90);
+    }
 }
 
 TEST_F(SessionTest, ShotsAreTheFrameAtFrameSizeAndATooSmallFrameStillWorks) {
