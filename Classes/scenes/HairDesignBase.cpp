@@ -22,6 +22,7 @@
 #include "kit/VyrSound.h"
 #include "kit/VyrString.h"
 #include "kit/VyrTimer.h"
+#include "scenes/LevelScreen.h"
 #include "platform/GoogleAnalytics.h"
 #include "platform/demoClass.h"
 
@@ -391,16 +392,13 @@ void HairDesignBase::touchesCancelled(const engine::TouchSet& touches) {
 // --- leaving ------------------------------------------------------------------------------------
 
 void HairDesignBase::method_one(engine::Ref* /*sender*/) {
-    if (!m_exit.open(*this, "back button")) return;
-    engine::Scene* next = tavolin::createScene("LevelScreen");
-    if (!next) {
-        engine::log("HairDesign: no LevelScreen scene to go back to");
-        return;
-    }
-    if (backItem) backItem->setEnabled(false);
+    if (!m_exit.begin(*this, "back button")) return;
+    // What the player hears first: the effects stopped and the click; then
+    // the button goes dead, and only then is the mode select built (its
+    // set-up talks to the host).
     scenes::leaveWithClick(*this);
-    m_exit.close();
-    engine::Director::instance().replaceScene(next);
+    if (backItem) backItem->setEnabled(false);
+    engine::Director::instance().replaceScene(LevelScreen::scene());
 }
 
 void HairDesignBase::keyBackClicked() {
