@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- reading script files ---------------------------------------------------------------
 
 TEST(ScriptLoad, OnlyARegularFileWithinTheSizeLimitIsRead) {
-    const auto dir = std::filesystem::temp_directory_path() / "tavolin-script-kinds";
+    const auto dir = std::filesystem::temp_directory_path() / ("tavolin-script-kinds-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto big = dir / "big.script";
     { std::ofstream(big) << "wait 1\n"; }
@@ -318,7 +318,7 @@ TEST(ScriptLoad, UnreadableFileIsAnErrorOnLineZero) {
 }
 
 TEST(ScriptLoad, ReadsAFileAndNamesItInErrors) {
-    const auto path = std::filesystem::temp_directory_path() / "tavolin-script-load.script";
+    const auto path = std::filesystem::temp_directory_path() / ("tavolin-script-load-" + std::to_string(::getpid()) + ".script");
     { std::ofstream(path) << "wait 1\nshot a\nbogus\n"; }
     ScriptResult result = loadScript(path.string(), kContext);
     ASSERT_TRUE(std::holds_alternative<ScriptError>(result));

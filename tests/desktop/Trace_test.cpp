@@ -1,6 +1,7 @@
 #include "Trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -24,7 +25,7 @@ TEST(RunnerTrace, AnEventStaysOneLine) {
 }
 
 TEST(RunnerTrace, WritesToTheSinkAndTheFileAndRefusesAnUnwritablePath) {
-    const auto path = std::filesystem::temp_directory_path() / "tavolin-trace-test.txt";
+    const auto path = std::filesystem::temp_directory_path() / ("tavolin-trace-test-" + std::to_string(::getpid()) + ".txt");
     std::vector<std::string> seen;
     {
         Trace trace;

@@ -4,6 +4,7 @@
 // directory.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -86,7 +87,8 @@ public:
         if (info) name += std::string("-") + info->test_suite_name() + "-" + info->name();
         for (char& ch : name)
             if (ch == '/') ch = '_';
-        m_path = std::filesystem::temp_directory_path() / name;
+        // The process id keeps two checkouts testing at once out of each other's files.
+        m_path = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }

@@ -4,6 +4,7 @@
 // byte by byte (so the tests need no generated assets).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -47,7 +48,8 @@ public:
         std::string name = std::string("tavolin-") + (info ? info->test_suite_name() : "suite") + "-" +
                            (info ? info->name() : "test");
         std::replace(name.begin(), name.end(), '/', '_');
-        m_path = std::filesystem::temp_directory_path() / name;
+        // The process id keeps two checkouts testing at once out of each other's files.
+        m_path = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
