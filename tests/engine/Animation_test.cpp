@@ -4,7 +4,8 @@
 #include "engine/Animation.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <random>
 
 #include <cstdint>
 #include <filesystem>
@@ -109,7 +110,7 @@ TEST_F(AnimationTest, RepeatedAndReversedAnimationsCycleThroughTheirPictures) {
 }
 
 TEST_F(AnimationTest, FramesLoadByFileNameAndMissingPicturesAreSkippedAndLoggedOnce) {
-    const fs::path dir = fs::temp_directory_path() / ("tavolin-animation-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("tavolin-animation-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const std::uint32_t red[4] = {0xffff0000u, 0xffff0000u, 0xffff0000u, 0xffff0000u};
     const std::uint32_t blue[6] = {0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu};

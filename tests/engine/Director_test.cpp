@@ -174,6 +174,9 @@ TEST_F(DirectorTest, BackKeyReachesEveryEnabledLayer) {
 namespace {
 
 TEST_F(DirectorTest, WorkQueuedFromAnotherThreadRunsOnTheNextFrame) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "the browser build has no threads";
+#endif
     runScene();
     director().bindEngineThread();
     EXPECT_TRUE(director().isEngineThread());

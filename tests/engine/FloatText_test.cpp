@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,6 +18,15 @@ using engine::parseDoubleText;
 using engine::parseFloatText;
 using engine::shortestDoubleText;
 using engine::shortestFloatText;
+
+// std::bit_cast is missing from the browser build's standard library.
+template <typename To, typename From>
+To bitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 struct FloatCase {
     float value;
@@ -48,12 +57,12 @@ TEST(FloatText, EveryFiniteFloatReadsBackExactly) {
     std::uint32_t bits = 12345;
     for (int i = 0; i < 200000; ++i) {
         bits = bits * 1664525u + 1013904223u;
-        const float value = std::bit_cast<float>(bits);
+        const float value = bitCast<float>(bits);
         if (!std::isfinite(value)) continue;
         const std::string text = shortestFloatText(value);
         const auto back = parseFloatText(text);
         ASSERT_TRUE(back.has_value()) << text;
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(*back), bits) << text;
+        ASSERT_EQ(bitCast<std::uint32_t>(*back), bits) << text;
     }
 }
 
@@ -70,7 +79,7 @@ TEST(FloatText, MatchesTheStandardLibrary) {
     std::uint32_t bits = 777;
     for (int i = 0; i < 200000; ++i) {
         bits = bits * 1664525u + 1013904223u;
-        const float value = std::bit_cast<float>(bits);
+        const float value = bitCast<float>(bits);
         if (std::isnan(value)) continue;
         ASSERT_EQ(shortestFloatText(value), standard(value)) << std::hex << bits;
     }
@@ -89,7 +98,7 @@ TEST(FloatText, MatchesTheStandardLibrary) {
     std::uint64_t wide = 99;
     for (int i = 0; i < 50000; ++i) {
         wide = wide * 6364136223846793005ull + 1442695040888963407ull;
-        const double value = std::bit_cast<double>(wide);
+        const double value = bitCast<double>(wide);
         if (std::isnan(value)) continue;
         ASSERT_EQ(shortestDoubleText(value), standard(value)) << std::hex << wide;
     }

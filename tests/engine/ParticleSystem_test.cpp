@@ -1,7 +1,8 @@
 #include "engine/ParticleSystem.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <random>
 #include <zlib.h>
 
 #include <cmath>
@@ -89,7 +90,7 @@ std::vector<std::uint8_t> deflateBytes(const std::vector<std::uint8_t>& in, int 
 class ParticleSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("tavolin-particles-" + std::to_string(::getpid()));
+        m_dir = fs::temp_directory_path() / ("tavolin-particles-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_dir);
         m_oldRoot = engine::FileSystem::assetRoot();
         engine::FileSystem::setAssetRoot(m_dir.string());

@@ -21,7 +21,6 @@ using engine::Vec2;
 
 constexpr int kSide = 64;  // texture and frame side, pixels
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-constexpr std::uint32_t kBlack = 0xFF000000u;
 
 RefPtr<engine::Texture2D> whiteTexture() {
     const std::vector<std::uint32_t> px(kSide * kSide, kWhite);
