@@ -8,8 +8,14 @@ if(NOT IS_DIRECTORY "${TAVOLIN_ASSET_DIR}")
   message(FATAL_ERROR "web: set TAVOLIN_ASSET_DIR to a native build's assets folder (scripts/web-build does)")
 endif()
 if(NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
-  # Without it pkg-config hands out the host's own libraries.
-  message(FATAL_ERROR "web: PKG_CONFIG_LIBDIR must point at scripts/web-deps's lib/pkgconfig")
+  # Without it pkg-config hands out the host's own libraries; a later
+  # re-configure (from a plain cmake --build) finds them in the prefix.
+  if(CMAKE_PREFIX_PATH AND IS_DIRECTORY "${CMAKE_PREFIX_PATH}/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_PREFIX_PATH}/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_PATH} "")
+  else()
+    message(FATAL_ERROR "web: PKG_CONFIG_LIBDIR must point at scripts/web-deps's lib/pkgconfig")
+  endif()
 endif()
 # The wasm libraries live outside emscripten's sysroot.
 list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})

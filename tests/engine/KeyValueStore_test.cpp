@@ -347,6 +347,9 @@ void writeVersion(std::int32_t version) {
 }
 
 TEST_F(KeyValueStoreTest, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewStoreAndNoTemporaryFile) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the browser build has no processes to kill";
+#endif
     constexpr int kKills = 100;
     constexpr int kLongestWaitMicroseconds = 20000;
     writeVersion(0);
