@@ -49,8 +49,10 @@ struct Runner {
     std::unique_ptr<Trace> trace;
     std::unique_ptr<Session> session;
     std::optional<Script> script;
-    std::size_t nextStep = 0;
+    // Walks `script`; reset before the script is replaced.
+    std::optional<StepCursor> cursor;
     long framesLeft = 0;  // of the FramesStep being played
+    bool scriptDone = false;
     std::vector<std::uint8_t> rgba;
     bool traceToConsole = false;
     bool storageDirty = false;
@@ -117,23 +119,45 @@ void noteTimes() {
 
 extern "C" {
 
+/// What tavolin_start's `flags` ask for.
+enum StartFlags : int {
+    /// Plug in the Web Audio device (interactive play only: scripts play
+    /// silent, as the headless runner does).
+    kStartSound = 1,
+    /// Composite every frame of a script, not only those a shot or the page
+    /// shows (for measuring the drawing).
+    kStartDrawEveryFrame = 2,
+    /// The banner sits at the top of the screen instead of the bottom.
+    kStartBannerAtTop = 4,
+};
+
 /// Starts a session on a frame of width x height pixels. `scriptText` is a
 /// runner script to play ("" for interactive play), `scriptName` its name in
-/// messages; `sound` plugs in the Web Audio device (interactive play only:
-/// scripts play silent, as the headless runner does). 0 on success, 2 when
-/// the script was refused (tavolin_error() tells why).
+/// messages; `flags` a sum of StartFlags; `seed`, `bannerPercent` below 0 and
+/// `startScene`, `trackingId` "" for the defaults. 0 on success, 2 when the
+/// script or an option was refused (tavolin_error() tells why).
 EMSCRIPTEN_KEEPALIVE int tavolin_start(int width, int height, int traceToConsole, const char* scriptText,
-                                       const char* scriptName, int seed, int sound, const char* startScene,
-                                       int bannerPercent) {
+                                       const char* scriptName, int seed, int flags, const char* startScene,
+                                       int bannerPercent, const char* trackingId) {
     Runner& r = runner();
     r.session.reset();
     r.trace = std::make_unique<Trace>();
     r.traceToConsole = traceToConsole != 0;
     r.trace->setSink(traceLine);
+    r.cursor.reset();
     r.script.reset();
-    r.nextStep = 0;
     r.framesLeft = 0;
+    r.scriptDone = false;
+    r.scriptError.clear();
     tavolin::registerAllScenes();
+    const std::string scene = startScene ? startScene : "";
+    if (!scene.empty()) {
+        const auto& known = tavolin::registeredScenes();
+        if (std::find(known.begin(), known.end(), scene) == known.end()) {
+            r.scriptError = "tavolin: start: no scene class named \"" + escapeControls(scene) + "\"";
+            return 2;
+        }
+    }
     const std::string text = scriptText ? scriptText : "";
     if (!text.empty()) {
         const ScriptContext context{tavolin::registeredScenes()};
@@ -143,6 +167,7 @@ EMSCRIPTEN_KEEPALIVE int tavolin_start(int width, int height, int traceToConsole
             return 2;
         }
         r.script = std::move(std::get<Script>(result));
+        r.cursor.emplace(*r.script);
     }
     SessionConfig config;
     config.assetDir = kAssetDir;
@@ -151,14 +176,19 @@ EMSCRIPTEN_KEEPALIVE int tavolin_start(int width, int height, int traceToConsole
     config.frameWidth = std::clamp(width, 16, engine::SoftwareRenderer::kMaxFrameSide);
     config.frameHeight = std::clamp(height, 16, engine::SoftwareRenderer::kMaxFrameSide);
     if (seed >= 0) config.seed = std::uint32_t(seed);
-    if (startScene && *startScene) config.startScene = startScene;
+    config.startScene = scene;
+    if (trackingId && *trackingId) config.trackingId = trackingId;
     if (bannerPercent >= 0) config.bannerPercent = std::min(bannerPercent, 100);
+    config.bannerAtTop = (flags & kStartBannerAtTop) != 0;
     config.echoLog = !r.traceToConsole;
+    // A script's frames are composited only where a shot or the page shows
+    // them, as the headless runner does; the trace is the same either way.
+    config.drawEveryFrame = !r.script || (flags & kStartDrawEveryFrame) != 0;
     std::error_code ec;
     std::filesystem::create_directories(kShotsDir, ec);
     r.session = std::make_unique<Session>(std::move(config), *r.trace);
-    if (sound && !r.script) r.session->useAudioDevice(std::make_unique<web::WebAudioDevice>());
-    r.session->start();
+    if ((flags & kStartSound) && !r.script) r.session->useAudioDevice(std::make_unique<web::WebAudioDevice>());
+    r.session->start(true);
     noteTimes();
     convertFrame();
     return 0;
@@ -176,37 +206,56 @@ EMSCRIPTEN_KEEPALIVE void tavolin_frame(double seconds) {
 }
 
 /// Plays script steps for up to `budgetMs` of wall time. 1 while steps are
-/// left, 0 when the script has run to its end, -1 without a script.
+/// left, 0 when the script has run to its end (tavolin_exit_status() then
+/// tells how it went), -1 without a script.
 EMSCRIPTEN_KEEPALIVE int tavolin_play_script(double budgetMs) {
     Runner& r = runner();
-    if (!r.session || !r.script) return -1;
+    if (!r.session || !r.cursor) return -1;
+    if (r.scriptDone) return 0;
     const auto start = std::chrono::steady_clock::now();
     const double budget = budgetMs / 1000.0;
     bool stepped = false;
-    while (r.nextStep < r.script->steps.size() && (!stepped || secondsSince(start) < budget)) {
-        stepped = true;
-        const StepAction& action = r.script->steps[r.nextStep].action;
-        if (const auto* frames = std::get_if<FramesStep>(&action)) {
-            if (r.framesLeft == 0) r.framesLeft = frames->count;
-            if (r.framesLeft > 0) {
-                r.session->frame(kScriptFrameSeconds);
-                --r.framesLeft;
+    while (!stepped || secondsSince(start) < budget) {
+        if (r.framesLeft == 0) {
+            Step step;
+            if (!r.cursor->next(step)) {
+                r.scriptDone = true;
+                break;
             }
-            if (r.framesLeft > 0) continue;
-        } else if (const auto* shot = std::get_if<ShotStep>(&action)) {
-            // Written as the native runner writes it; the page can pick it up.
-            r.session->shot(shot->fileName);
-            EM_ASM({ if (Module.tavolinShot) Module.tavolinShot(UTF8ToString($0)); }, shot->fileName.c_str());
-        } else {
-            r.session->play(action);
+            stepped = true;
+            if (const auto* frames = std::get_if<FramesStep>(&step.action)) {
+                r.framesLeft = frames->count;
+            } else if (const auto* shot = std::get_if<ShotStep>(&step.action)) {
+                // Written as the native runner writes it; the page picks it up.
+                if (r.session->shot(shot->fileName))
+                    EM_ASM({ if (Module.tavolinShot) Module.tavolinShot(UTF8ToString($0)); }, shot->fileName.c_str());
+            } else {
+                r.session->play(step.action);
+            }
+            continue;
         }
-        ++r.nextStep;
+        // One frame of a run of frames. It is composited when a shot shows
+        // it, or when it is the last of this slice and so the one the page
+        // presents next.
+        --r.framesLeft;
+        const bool shotNext = r.framesLeft == 0 && r.cursor->shotBeforeNextFrame();
+        r.session->frame(kScriptFrameSeconds, shotNext || secondsSince(start) >= budget);
+        stepped = true;
     }
     noteTimes();
     convertFrame();
-    if (r.nextStep < r.script->steps.size()) return 1;
+    if (!r.scriptDone) return 1;
     r.trace->flush();
+    (void)r.session->saveStore();
+    r.storageDirty = true;
     return 0;
+}
+
+/// How a finished script went, as the headless runner's exit status: 0, or
+/// 1 when a shot could not be written.
+EMSCRIPTEN_KEEPALIVE int tavolin_exit_status() {
+    const Runner& r = runner();
+    return r.session && r.session->failedShots() > 0 ? 1 : 0;
 }
 
 /// Touches from the page: `count` points of (id, x, y) in frame pixels.

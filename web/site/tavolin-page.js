@@ -8,8 +8,12 @@
 //   trace=1        the runner's trace lines on the console
 //   script=NAME    play scripts/NAME.script (NAME.script also accepted)
 //   seed=N         the random seed           frame=WxH   frame size in pixels
-//   start=SCENE    first scene class         banner=PCT  banner height
-//   stats=1        keep per-frame timings in window.tavolinStats
+//   start=SCENE    first scene class         banner=PCT  banner height (top:PCT, bottom:PCT)
+//   tracking=ID    analytics tracking id     draw=every  composite every frame of a script
+//   stats=1        keep per-frame timings in window.tavolin.stats
+// Once a script has run, window.tavolin.done is true and .exitStatus holds
+// the headless runner's exit status for it; .trace holds the trace lines
+// (with trace=1) and .shots the shots it wrote, by name.
 'use strict';
 
 (function () {
@@ -25,6 +29,10 @@
   const statusText = document.getElementById('status');
   const noticeBox = document.getElementById('notice');
   const context2d = canvas.getContext('2d', { alpha: false });
+
+  // emscripten's module object: the loaded tavolin.js fills it in; the
+  // page's own hooks are set on it below, before the script is loaded.
+  const Module = window.Module = {};
 
   // What tests and curious people can look at.
   const page = window.tavolin = {
@@ -453,6 +461,9 @@
     });
   }
 
+  // tavolin_start's flags (web/WebMain.cpp).
+  const START_SOUND = 1, START_DRAW_EVERY_FRAME = 2, START_BANNER_AT_TOP = 4;
+
   // --- the loops --------------------------------------------------------------------
   let last = null;
   function interactiveFrame(now) {
@@ -476,8 +487,8 @@
     afterStep();
     record(present(), performance.now() - t0);
     if (more === 1) { channel.port2.postMessage(0); return; }
+    page.exitStatus = Module._tavolin_exit_status();
     page.done = true;
-    page.exitStatus = 0;
     syncStorage();
     console.log('tavolin: script done at ' + Module._tavolin_time().toFixed(3));
   }
@@ -505,10 +516,15 @@
     }
     const [w, h] = fit();
     const seed = /^\d+$/.test(params.get('seed') || '') ? Math.min(+params.get('seed'), 2147483647) : -1;
-    const banner = /^\d+$/.test(params.get('banner') || '') ? +params.get('banner') : -1;
+    // banner=PCT or banner=top:PCT / bottom:PCT, as the runner's --banner.
+    const bannerParam = /^(?:(top|bottom):)?(\d{1,3})$/.exec(params.get('banner') || '');
+    const banner = bannerParam ? Math.min(+bannerParam[2], 100) : -1;
+    const flags = (scriptParam ? 0 : START_SOUND) | (params.get('draw') === 'every' ? START_DRAW_EVERY_FRAME : 0)
+                | (bannerParam && bannerParam[1] === 'top' ? START_BANNER_AT_TOP : 0);
     const status = Module.ccall('tavolin_start', 'number',
-      ['number', 'number', 'number', 'string', 'string', 'number', 'number', 'string', 'number'],
-      [w, h, traceOn ? 1 : 0, scriptText, scriptName, seed, scriptParam ? 0 : 1, params.get('start') || '', banner]);
+      ['number', 'number', 'number', 'string', 'string', 'number', 'number', 'string', 'number', 'string'],
+      [w, h, traceOn ? 1 : 0, scriptText, scriptName, seed, flags, params.get('start') || '', banner,
+       params.get('tracking') || '']);
     if (status !== 0) {
       const message = Module.UTF8ToString(Module._tavolin_error());
       console.error(message);
@@ -532,7 +548,7 @@
     if (text) statusText.textContent = text;
   }
 
-  var Module = window.Module = {
+  Object.assign(Module, {
     canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
@@ -570,7 +586,7 @@
         start();
       });
     },
-  };
+  });
 
   window.addEventListener('error', (e) => {
     if (e.target && e.target.tagName === 'SCRIPT') notice('The game could not be loaded: ' + e.target.src, true);
