@@ -49,6 +49,13 @@ add_executable(scenario_check ${CMAKE_SOURCE_DIR}/tests/desktop/ScenarioCheck.cp
 target_include_directories(scenario_check PRIVATE ${CMAKE_SOURCE_DIR}/tests/desktop)
 target_link_libraries(scenario_check PRIVATE tavolin_warnings)
 
+# The same check for traces another player wrote (the browser tests).
+add_executable(trace_check ${CMAKE_SOURCE_DIR}/tests/desktop/TraceCheck.cpp
+                           ${CMAKE_SOURCE_DIR}/tests/desktop/RunnerProcess.cpp
+                           ${CMAKE_SOURCE_DIR}/tests/desktop/Expectations.cpp)
+target_include_directories(trace_check PRIVATE ${CMAKE_SOURCE_DIR}/tests/desktop)
+target_link_libraries(trace_check PRIVATE tavolin_warnings)
+
 file(GLOB SCENARIO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scenarios/*.script)
 foreach(script ${SCENARIO_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
