@@ -16,6 +16,15 @@ inline constexpr float kGridHeight = 1024.f;
 /// 1 / kGridHeight; the vertical factor is computed by multiplying with it.
 inline constexpr float kGridHeightInverse = 0.0009765625f;
 
+// --- types ----------------------------------------------------------------------
+
+/// A point on the design grid (grid units, origin bottom-left), as the scenes'
+/// layout tables write it.
+struct GridPoint {
+    float x = 0.f;
+    float y = 0.f;
+};
+
 // --- public functions -----------------------------------------------------------
 
 /// Horizontal factor: window width (points) / 768.
@@ -31,3 +40,5 @@ inline constexpr float kGridHeightInverse = 0.0009765625f;
 [[nodiscard]] inline float gridY(float gy) { return fy() * gy; }
 /// The point of grid point (gx, gy).
 [[nodiscard]] inline engine::Vec2 gridPoint(float gx, float gy) { return {gridX(gx), gridY(gy)}; }
+/// The point of grid point `p`.
+[[nodiscard]] inline engine::Vec2 gridPoint(GridPoint p) { return gridPoint(p.x, p.y); }

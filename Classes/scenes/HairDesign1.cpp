@@ -1,6 +1,6 @@
 #include "scenes/HairDesign1.h"
 
-engine::Scene* HairDesign1::scene() { return sceneWith(create()); }
+engine::Scene* HairDesign1::scene() { return scenes::sceneOf<HairDesign1>(); }
 
 HairDesign1* HairDesign1::create() { return scenes::createLayer<HairDesign1>(); }
 

@@ -9,7 +9,7 @@
 class HairDesign1 : public HairDesignBase {
 public:
     HairDesign1() : HairDesignBase(1) {}
-    /// A new scene holding the design.
+    /// A new scene holding the design; nullptr when its layer cannot be set up.
     static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
     static HairDesign1* create();

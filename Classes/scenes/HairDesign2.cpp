@@ -1,6 +1,6 @@
 #include "scenes/HairDesign2.h"
 
-engine::Scene* HairDesign2::scene() { return sceneWith(create()); }
+engine::Scene* HairDesign2::scene() { return scenes::sceneOf<HairDesign2>(); }
 
 HairDesign2* HairDesign2::create() { return scenes::createLayer<HairDesign2>(); }
 

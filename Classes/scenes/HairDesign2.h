@@ -9,7 +9,7 @@
 class HairDesign2 : public HairDesignBase {
 public:
     HairDesign2() : HairDesignBase(2) {}
-    /// A new scene holding the design.
+    /// A new scene holding the design; nullptr when its layer cannot be set up.
     static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
     static HairDesign2* create();

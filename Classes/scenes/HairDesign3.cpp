@@ -1,6 +1,6 @@
 #include "scenes/HairDesign3.h"
 
-engine::Scene* HairDesign3::scene() { return sceneWith(create()); }
+engine::Scene* HairDesign3::scene() { return scenes::sceneOf<HairDesign3>(); }
 
 HairDesign3* HairDesign3::create() { return scenes::createLayer<HairDesign3>(); }
 

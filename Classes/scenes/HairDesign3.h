@@ -9,7 +9,7 @@
 class HairDesign3 : public HairDesignBase {
 public:
     HairDesign3() : HairDesignBase(3) {}
-    /// A new scene holding the design.
+    /// A new scene holding the design; nullptr when its layer cannot be set up.
     static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
     static HairDesign3* create();

@@ -1,6 +1,6 @@
 #include "scenes/HairDesign4.h"
 
-engine::Scene* HairDesign4::scene() { return sceneWith(create()); }
+engine::Scene* HairDesign4::scene() { return scenes::sceneOf<HairDesign4>(); }
 
 HairDesign4* HairDesign4::create() { return scenes::createLayer<HairDesign4>(); }
 

@@ -1,6 +1,6 @@
 #include "scenes/HairDesign5.h"
 
-engine::Scene* HairDesign5::scene() { return sceneWith(create()); }
+engine::Scene* HairDesign5::scene() { return scenes::sceneOf<HairDesign5>(); }
 
 HairDesign5* HairDesign5::create() { return scenes::createLayer<HairDesign5>(); }
 

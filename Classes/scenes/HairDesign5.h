@@ -9,7 +9,7 @@
 class HairDesign5 : public HairDesignBase {
 public:
     HairDesign5() : HairDesignBase(5) {}
-    /// A new scene holding the design.
+    /// A new scene holding the design; nullptr when its layer cannot be set up.
     static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
     static HairDesign5* create();

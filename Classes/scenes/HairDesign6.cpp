@@ -1,6 +1,6 @@
 #include "scenes/HairDesign6.h"
 
-engine::Scene* HairDesign6::scene() { return sceneWith(create()); }
+engine::Scene* HairDesign6::scene() { return scenes::sceneOf<HairDesign6>(); }
 
 HairDesign6* HairDesign6::create() { return scenes::createLayer<HairDesign6>(); }
 

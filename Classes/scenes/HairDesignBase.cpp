@@ -82,20 +82,6 @@ bool isOdd(int v) { return v % 2 != 0; }
 
 const char* arrowPicture(const ArrowPose& pose) { return pose.picture == 2 ? "arrow_2.png" : "arrow_1.png"; }
 
-/// A kit picture placed at a grid point and added to `parent` at z.
-VyrImage* addPicture(engine::Node* parent, const char* file, GridPoint at, int z) {
-    VyrImage* image = VyrImage::imageAdd(file);
-    if (!image) return nullptr;
-    image->setPosition(gridPoint(at.x, at.y));
-    parent->addChild(image, z);
-    return image;
-}
-
-void scaleToGrid(engine::Node* node) {
-    node->setScaleX(fx());
-    node->setScaleY(fy());
-}
-
 /// A particle system from its definition, added to `parent`; nullptr (the
 /// engine has logged why) when the file is missing or broken.
 engine::ParticleSystem* addParticle(engine::Node* parent, const char* file, int z) {
@@ -112,12 +98,6 @@ HairDesignBase::HairDesignBase(int designNumber) : m_design(&designInfo(designNu
 
 // Out of line: the canvas and brush pointers release types the header only names.
 HairDesignBase::~HairDesignBase() = default;
-
-engine::Scene* HairDesignBase::sceneWith(engine::Layer* layer) {
-    engine::Scene* scene = engine::Scene::create();
-    if (scene && layer) scene->addChild(layer);
-    return scene;
-}
 
 int HairDesignBase::stageCount() const { return int(m_design->stages.size()); }
 
@@ -139,13 +119,12 @@ bool HairDesignBase::init() {
     objectsMoveTag = 0;
     appreciationIndex = 0;
 
-    backgroundSprite = addPicture(this, "Backgrounds-I-Pad-Size.png", {384, 512}, 0);
-    if (backgroundSprite) scaleToGrid(backgroundSprite);
+    backgroundSprite = scenes::addStretchedPicture(this, "Backgrounds-I-Pad-Size.png", {384, 512});
 
     twinkleParticle = addParticle(this, "Twinkling_Star.plist", 0);
     if (twinkleParticle) {
         twinkleParticle->setPosition(winSize.width / 2, winSize.height / 2);
-        scaleToGrid(twinkleParticle);
+        scenes::stretched(twinkleParticle);
     }
 
     characterLayer = engine::Layer::create();
@@ -153,7 +132,7 @@ bool HairDesignBase::init() {
     characterLayer->setContentSize({winSize.width / 2, winSize.height / 2});
     addChild(characterLayer, 0);
 
-    brush = addPicture(this, "VaccumeDot.png", {-10, -10}, kBrushZ);
+    brush = scenes::addPicture(this, "VaccumeDot.png", {-10, -10}, kBrushZ);
     if (brush) {
         brush->setScale(gridScale());
         brush->setOpacity(255);
@@ -167,32 +146,25 @@ bool HairDesignBase::init() {
 
     styleParticle = addParticle(this, "style_completed.plist", kParticleZ);
     if (styleParticle) {
-        scaleToGrid(styleParticle);
+        scenes::stretched(styleParticle);
         styleParticle->stopSystem();
     }
 
     completeParticle = engine::ParticleSystem::create("complete.plist");
     if (completeParticle) {
-        const float f = fx();
-        completeParticle->setStartSize(completeParticle->getStartSize() * f);
-        // "Same as the start size" is a marker, not a size: scaling it would
-        // turn it into a real (negative) end size.
-        if (completeParticle->getEndSize() != engine::ParticleDefinition::kSizeSameAsStart)
-            completeParticle->setEndSize(completeParticle->getEndSize() * f);
-        completeParticle->setStartSizeVar(completeParticle->getStartSizeVar() * f);
-        completeParticle->setEndSizeVar(completeParticle->getEndSizeVar() * f);
+        scenes::scaleSizes(*completeParticle, fx());
         completeParticle->setPosition(winSize.width / 2, winSize.height / 2);
         completeParticle->stopSystem();
         addChild(completeParticle, kParticleZ);
     }
 
-    accessoryPanelSprite = addPicture(this, "panel_2.png", {kPanelParkX, 512}, 0);
+    accessoryPanelSprite = scenes::addPicture(this, "panel_2.png", {kPanelParkX, 512}, 0);
     if (accessoryPanelSprite) accessoryPanelSprite->setScale(gridScale());
 
     clipArtPanelItem = VyrButtonImage::imageAdd("ClipArt_Panel_Button.png", "ClipArt_Panel_Button.png", this,
                                                 &HairDesignBase::brooch_panel);
     if (clipArtPanelItem) {
-        scaleToGrid(clipArtPanelItem);
+        scenes::stretched(clipArtPanelItem);
         clipArtPanelMenu = VyrButton::btnAdd(clipArtPanelItem, this, gridX(kPanelParkX), gridY(512), nullptr);
         if (clipArtPanelMenu) reorderChild(clipArtPanelMenu, kClipArtMenuZ);
     }
@@ -217,35 +189,34 @@ bool HairDesignBase::init() {
 void HairDesignBase::Character_Create() {
     const StageRow& first = m_design->stages.front();
 
-    characterSprite = addPicture(characterLayer, "Characters-I-Pad-Size.png", {384, 404}, 0);
-    if (characterSprite) scaleToGrid(characterSprite);
+    characterSprite = scenes::addStretchedPicture(characterLayer, "Characters-I-Pad-Size.png", {384, 404});
 
     if (m_design->underPicture) {
-        hairUnderSprite = addPicture(characterLayer, m_design->underPicture, m_design->underAt, 0);
+        hairUnderSprite = scenes::addPicture(characterLayer, m_design->underPicture, m_design->underAt, 0);
         if (hairUnderSprite) {
-            scaleToGrid(hairUnderSprite);
+            scenes::stretched(hairUnderSprite);
             hairUnderSprite->setColor(kHairTint);
         }
     }
 
-    hairSprite = addPicture(characterLayer, m_design->firstHair, m_design->hairAt, 0);
+    hairSprite = scenes::addPicture(characterLayer, m_design->firstHair, m_design->hairAt, 0);
     if (hairSprite) {
-        scaleToGrid(hairSprite);
+        scenes::stretched(hairSprite);
         hairSprite->setColor(kHairTint);
     }
 
-    arrowSprite = addPicture(characterLayer, arrowPicture(first.arrow), first.arrow.at, kArrowZ);
+    arrowSprite = scenes::addPicture(characterLayer, arrowPicture(first.arrow), first.arrow.at, kArrowZ);
     if (arrowSprite) {
-        scaleToGrid(arrowSprite);
+        scenes::stretched(arrowSprite);
         placeArrow(first.arrow, true, false);
     }
 
-    combSprite = addPicture(characterLayer, "COMB.png", m_design->combAt, kGuideZ);
+    combSprite = scenes::addPicture(characterLayer, "COMB.png", m_design->combAt, kGuideZ);
     if (combSprite) combSprite->setScale(gridScale());
 
-    dot1 = addPicture(characterLayer, "dot.png", first.dot1, kGuideZ);
-    dot2 = addPicture(characterLayer, "dot.png", first.dot2, kGuideZ);
-    dot3 = addPicture(characterLayer, "dot.png", first.dot3, kGuideZ);
+    dot1 = scenes::addPicture(characterLayer, "dot.png", first.dot1, kGuideZ);
+    dot2 = scenes::addPicture(characterLayer, "dot.png", first.dot2, kGuideZ);
+    dot3 = scenes::addPicture(characterLayer, "dot.png", first.dot3, kGuideZ);
     for (VyrImage* dot : {dot1, dot2, dot3}) {
         if (!dot) continue;
         dot->setScale(gridScale());
@@ -255,7 +226,7 @@ void HairDesignBase::Character_Create() {
 
     hairDesignFlag = 0;
 
-    arrowIntersect = addPicture(characterLayer, "arrow_intersect.png", first.path.at, kPathZ);
+    arrowIntersect = scenes::addPicture(characterLayer, "arrow_intersect.png", first.path.at, kPathZ);
     if (arrowIntersect) arrowIntersect->setVisible(false);
     placeTargets(first);
 }
@@ -634,7 +605,7 @@ void HairDesignBase::Show_ClipArt(float) {
         clipArtPanelMenu->runAction(engine::MoveTo::create(kPanelSlideSeconds, gridPoint(160, 512)));
     }
     if (clipArtPanelItem) {
-        const float r = float(double(engine::Random::next()) / 4294967295.0);
+        const float r = engine::Random::nextUnit();
         engine::ActionInterval* pulse =
             engine::Sequence::create({engine::DelayTime::create(kPulseWait + r),
                                       engine::ScaleTo::create(kPulseHalfSeconds, 1.2f * fx(), 1.2f * fy()),

@@ -225,9 +225,6 @@ protected:
     /// The design's HairDesignN_Completed, scheduled after the last stage.
     [[nodiscard]] virtual engine::TimerFn completedMethod() const = 0;
 
-    /// A new scene holding `layer`; an empty scene when the layer is null.
-    static engine::Scene* sceneWith(engine::Layer* layer);
-
 private:
     // --- touch helpers ----------------------------------------------------------------
     /// currentTouch and touchPoint from the first touch of the set; false for an empty set.

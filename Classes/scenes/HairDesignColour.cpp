@@ -50,11 +50,6 @@ VyrButton* menuAt(VyrButtonImage* item, engine::Node* parent, float gx, float gy
     return VyrButton::btnAdd(item, parent, gridX(gx), gridY(gy), nullptr);
 }
 
-void scaleToGrid(engine::Node* node) {
-    node->setScaleX(fx());
-    node->setScaleY(fy());
-}
-
 /// Four scale steps of 0.2 s: to `low`, back to `high`, and once more.
 engine::ActionInterval* wobble(float lowX, float lowY, float highX, float highY) {
     return engine::Sequence::create({engine::ScaleTo::create(kWobbleStepSeconds, lowX, lowY),
@@ -73,13 +68,13 @@ void HairDesignBase::Color_Create() {
 
     colorDimmer = VyrImage::imageAdd(this, "black_bg.png", gridX(384), gridY(512));
     if (colorDimmer) {
-        scaleToGrid(colorDimmer);
+        scenes::stretched(colorDimmer);
         reorderChild(colorDimmer, kDimmerZ);
         colorDimmer->setVisible(false);
     }
 
     colorPopupSprite = VyrImage::imageAdd(colorPopupLayer, "color_popup.png", gridX(384), gridY(512));
-    if (colorPopupSprite) scaleToGrid(colorPopupSprite);
+    if (colorPopupSprite) scenes::stretched(colorPopupSprite);
 
     colorCloseItem = VyrButtonImage::imageAdd("menu_CLOSE.png", "menu_CLOSE.png", this, &HairDesignBase::Color_Close);
     if (colorCloseItem) colorCloseItem->setScale(gridScale());
@@ -89,7 +84,7 @@ void HairDesignBase::Color_Create() {
         bottleItems[i] = VyrButtonImage::imageAdd("greyscale-bottle.png", "greyscale-bottle.png", this,
                                                   &HairDesignBase::Blank_Action);
         if (!bottleItems[i]) continue;
-        scaleToGrid(bottleItems[i]);
+        scenes::stretched(bottleItems[i]);
         bottleItems[i]->setTag(i);
         bottleMenus[i] = menuAt(bottleItems[i], colorPopupLayer, kBottleParkX, kBottleParkY);
     }
@@ -104,7 +99,7 @@ void HairDesignBase::Color_Create() {
     for (int i = 0; i < kHairColorCount; ++i) {
         capItems[i] = VyrButtonImage::imageAdd("bottle-cap.png", "bottle-cap.png", this, &HairDesignBase::Color_Select);
         if (!capItems[i]) continue;
-        scaleToGrid(capItems[i]);
+        scenes::stretched(capItems[i]);
         capItems[i]->setTag(i);
         capMenus[i] = VyrButton::btnAdd(capItems[i], colorPopupLayer, nullptr);
         if (capMenus[i] && bottleMenus[i]) capMenus[i]->setPosition(bottleMenus[i]->getPosition());
@@ -113,9 +108,9 @@ void HairDesignBase::Color_Create() {
     colorBottleItem =
         VyrButtonImage::imageAdd("colour-bottle.png", "colour-bottle.png", this, &HairDesignBase::Color_Action);
     if (colorBottleItem) {
-        scaleToGrid(colorBottleItem);
+        scenes::stretched(colorBottleItem);
         colorBottleMenu = menuAt(colorBottleItem, this, 615, 400);
-        const float r = float(double(engine::Random::next()) / 4294967295.0);
+        const float r = engine::Random::nextUnit();
         engine::ActionInterval* pulse =
             engine::Sequence::create({engine::DelayTime::create(kPulseWait + r),
                                       engine::ScaleTo::create(kPulseHalfSeconds, 1.2f * fx(), 1.2f * fy()),

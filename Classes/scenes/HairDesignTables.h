@@ -18,14 +18,11 @@
 #include <cstdint>
 #include <span>
 
+#include "kit/VyrGrid.h"
+
 namespace tavolin::design {
 
 // --- types ------------------------------------------------------------------------
-
-struct GridPoint {
-    float x = 0.f;
-    float y = 0.f;
-};
 
 enum class Flip : std::uint8_t { None = 0, X = 1, Y = 2, XY = 3 };
 

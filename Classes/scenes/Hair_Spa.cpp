@@ -203,32 +203,9 @@ constexpr std::array<BeganRow, kToolCount> kBeganRows = {{
 constexpr const char* kClick = "Other button.ogg";
 constexpr const char* kCelebrationSound = "Partical_spa view.ogg";
 
-Vec2 grid(GridPos p) { return gridPoint(p.x, p.y); }
-
-void stretch(engine::Node* node) {
-    node->setScaleX(fx());
-    node->setScaleY(fy());
-}
-
-/// A picture at a grid point in `parent`, stretched.
-VyrImage* addPicture(engine::Node* parent, const char* file, GridPos pos) {
-    VyrImage* image = VyrImage::imageAdd(parent, file, gridX(pos.x), gridY(pos.y));
-    stretch(image);
-    return image;
-}
-
 /// A particle system, not attached yet; an unreadable definition gives an
 /// emitter that shows nothing.
 engine::ParticleSystem* loadParticle(const char* file) { return VyrParticle::particleAdd(nullptr, file, 0.f, 0.f); }
-
-void scaleSizes(engine::ParticleSystem* system, float factor) {
-    system->setStartSize(system->getStartSize() * factor);
-    // "Same as the start size" is a marker, not a size.
-    if (system->getEndSize() != engine::ParticleDefinition::kSizeSameAsStart)
-        system->setEndSize(system->getEndSize() * factor);
-    system->setStartSizeVar(system->getStartSizeVar() * factor);
-    system->setEndSizeVar(system->getEndSizeVar() * factor);
-}
 
 bool overlaps(const engine::Node* a, const engine::Node* b) {
     return a->boundingBox().intersectsRect(b->boundingBox());
@@ -252,19 +229,15 @@ engine::ActionInterval* pulse() {
 }
 
 void moveHome(engine::Node* tool, Tool which) {
-    const GridPos h = home(which);
-    tool->runAction(VyrMoveTo::applyMove(kHomeMoveTime, gridX(h.x), gridY(h.y)));
+    const Vec2 h = gridPoint(home(which));
+    tool->runAction(VyrMoveTo::applyMove(kHomeMoveTime, h.x, h.y));
 }
 
 }  // namespace
 
 // --- creation ------------------------------------------------------------------------------
 
-engine::Scene* Hair_Spa::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (Hair_Spa* layer = Hair_Spa::create()) scene->addChild(layer);
-    return scene;
-}
+engine::Scene* Hair_Spa::scene() { return scenes::sceneOf<Hair_Spa>(); }
 
 // Value-initialised (new T()): every field starts at zero before the set-up runs.
 Hair_Spa* Hair_Spa::create() { return scenes::createLayer<Hair_Spa>(); }
@@ -281,11 +254,11 @@ bool Hair_Spa::init() {
     shampooEnabled = 1;
     dryerCount = kDryerIdle;
 
-    background = addPicture(this, "new_background.png", kBackgroundPos);
+    background = scenes::addStretchedPicture(this, "new_background.png", kBackgroundPos);
 
     starParticle = loadParticle("Twinkling_Star.plist");
     starParticle->setPosition(winSize.width / 2, winSize.height / 2);
-    stretch(starParticle);
+    scenes::stretched(starParticle);
     addChild(starParticle, kZStars);
 
     // The guest's own layer sits at the origin with an identity transform, so
@@ -297,7 +270,7 @@ bool Hair_Spa::init() {
     characterLayer->setPosition(0, 0);
 
     burstParticle = loadParticle("design_complete.plist");
-    scaleSizes(burstParticle, fx());
+    scenes::scaleSizes(*burstParticle, fx());
     burstParticle->setPosition(winSize.width / 2, winSize.height / 2);
     burstParticle->stopSystem();
     addChild(burstParticle, kZBurst);
@@ -312,7 +285,7 @@ bool Hair_Spa::init() {
     perfume_Create();
 
     hairShowerParticle = loadParticle("hair_shower_particle.plist");
-    stretch(hairShowerParticle);
+    scenes::stretched(hairShowerParticle);
     hairShowerParticle->setContentSize(hair->getContentSize());
     hairShowerParticle->setPosition(hair->getPositionX(), hair->getPositionY() + gridY(kHairShowerLift));
     hairShowerParticle->stopSystem();
@@ -327,7 +300,7 @@ bool Hair_Spa::init() {
     backItem->setScaleY(kMenuItemHeightShare * fy());
     backItem->setTag(kBackItemTag);
     backMenu = engine::Menu::create({backItem});
-    backMenu->setPosition(grid(kBackMenuPos));
+    backMenu->setPosition(gridPoint(kBackMenuPos));
     addChild(backMenu, kZMenus);
 
     nextItem =
@@ -336,7 +309,7 @@ bool Hair_Spa::init() {
     nextItem->setScaleY(kMenuItemHeightShare * fy());
     nextItem->setTag(kNextItemTag);
     nextMenu = engine::Menu::create({nextItem});
-    nextMenu->setPosition(grid(kNextMenuPos));
+    nextMenu->setPosition(gridPoint(kNextMenuPos));
     addChild(nextMenu, kZMenus);
     return true;
 }
@@ -345,7 +318,7 @@ void Hair_Spa::Character_Create() {
     VyrImage** slots[] = {&chair, &basinBack, &basin, &cloth, &head, &hair, &conditionerCoat, &dirtMask};
     for (std::size_t i = 0; i < kCharacter.size(); ++i) {
         const CharacterRow& row = kCharacter[i];
-        VyrImage* image = addPicture(characterLayer, row.file, row.pos);
+        VyrImage* image = scenes::addStretchedPicture(characterLayer, row.file, row.pos);
         image->applyAnchorPoint(row.anchor.x, row.anchor.y);
         image->applyAlpha(static_cast<float>(row.opacity));
         *slots[i] = image;
@@ -354,21 +327,20 @@ void Hair_Spa::Character_Create() {
 
 void Hair_Spa::Panel_buttons() {
     for (std::size_t i = 0; i < kShelves.size(); ++i) {
-        VyrImage* shelf = addPicture(this, kShelfFile, kShelves[i].pos);
+        VyrImage* shelf = scenes::addStretchedPicture(this, kShelfFile, kShelves[i].pos);
         shelf->applyFlipX(kShelves[i].flipX);
         shelves[i] = shelf;
     }
 }
 
 void Hair_Spa::Shampoo_Create() {
-    shampooTool = addPicture(this, "spa_shampoo.png", home(Tool::Shampoo));
-    shampooHit = addPicture(this, "spa_shampoo_intersect.png", home(Tool::Shampoo));
+    shampooTool = scenes::addStretchedPicture(this, "spa_shampoo.png", home(Tool::Shampoo));
+    shampooHit = scenes::addStretchedPicture(this, "spa_shampoo_intersect.png", home(Tool::Shampoo));
     shampooHit->applyHidden(true);
 
     const float g = gridScale();
     for (std::size_t i = 0; i < lather.size(); ++i) {
-        VyrImage* patch = VyrImage::imageAdd(characterLayer, "spa_shampoo_bubbles.png", gridX(kLatherPatches[i].x),
-                                             gridY(kLatherPatches[i].y));
+        VyrImage* patch = scenes::addPicture(characterLayer, "spa_shampoo_bubbles.png", kLatherPatches[i]);
         patch->applyScale(kLatherScale * g);
         patch->applyAlpha(0);
         latherRinsable[i] = Rinse::Rinsable;
@@ -382,26 +354,26 @@ void Hair_Spa::Shampoo_Create() {
 }
 
 void Hair_Spa::Conditioner_Create() {
-    conditionerTool = addPicture(this, "spa_conditioner.png", home(Tool::Conditioner));
+    conditionerTool = scenes::addStretchedPicture(this, "spa_conditioner.png", home(Tool::Conditioner));
     conditionerTool->applyFlipX(true);
     conditionerTool->applyAlpha(kToolFaded);
-    conditionerHit = addPicture(this, "spa_shampoo_intersect.png", home(Tool::Conditioner));
+    conditionerHit = scenes::addStretchedPicture(this, "spa_shampoo_intersect.png", home(Tool::Conditioner));
     conditionerHit->applyHidden(true);
 }
 
 void Hair_Spa::Shower_Create() {
     showerWater = loadParticle("shower_view1_particle.plist");
     showerWater->setPosition(kParkPoints.x, kParkPoints.y);
-    stretch(showerWater);
+    scenes::stretched(showerWater);
     addChild(showerWater, kZUnderDragged);
 
-    showerTool = addPicture(this, "spa_shower_1.png", home(Tool::Shower));
+    showerTool = scenes::addStretchedPicture(this, "spa_shower_1.png", home(Tool::Shower));
     showerTool->applyAnchorPoint(kShowerAnchor.x, kShowerAnchor.y);
-    showerHit = addPicture(this, "shower_intersect.png", home(Tool::Shower));
+    showerHit = scenes::addStretchedPicture(this, "shower_intersect.png", home(Tool::Shower));
     showerHit->applyHidden(true);
 
     for (std::size_t j = 0; j < waterDrops.size(); ++j) {
-        VyrImage* drop = VyrImage::imageAdd(this, "WaterDrops.png", gridX(kWaterDrops[j].x), gridY(kWaterDrops[j].y));
+        VyrImage* drop = scenes::addPicture(this, "WaterDrops.png", kWaterDrops[j]);
         drop->applyScale(gridScale());
         drop->applyHidden(true);
         waterDrops[j] = drop;
@@ -409,40 +381,40 @@ void Hair_Spa::Shower_Create() {
 }
 
 void Hair_Spa::Steam_Create() {
-    steamTool = addPicture(this, "spa_steamer.png", home(Tool::Steamer));
+    steamTool = scenes::addStretchedPicture(this, "spa_steamer.png", home(Tool::Steamer));
     steamParticle = loadParticle("steam_particle.plist");
     steamParticle->setPosition(kParkPoints.x, kParkPoints.y);
-    scaleSizes(steamParticle, fx());
+    scenes::scaleSizes(*steamParticle, fx());
     addChild(steamParticle, kZUnderDragged);
 }
 
 void Hair_Spa::Dryer_Create() {
-    dryerTool = addPicture(this, "spa_dryar.png", home(Tool::Dryer));
+    dryerTool = scenes::addStretchedPicture(this, "spa_dryar.png", home(Tool::Dryer));
     dryerTool->applyAnchorPoint(kDryerAnchor.x, kDryerAnchor.y);
     dryerParticle = loadParticle("Dryer_Spa.plist");
     dryerParticle->setPosition(kParkPoints.x, kParkPoints.y);
-    stretch(dryerParticle);
+    scenes::stretched(dryerParticle);
     dryerParticle->stopSystem();
     addChild(dryerParticle, kZDryerAir);
-    const GridPos h = home(Tool::Dryer);
-    dryerHit = addPicture(this, "dryer_intersect.png", {h.x + kDryerStreamOffset.x, h.y + kDryerStreamOffset.y});
+    const GridPoint h = home(Tool::Dryer);
+    dryerHit = scenes::addStretchedPicture(this, "dryer_intersect.png", {h.x + kDryerStreamOffset.x, h.y + kDryerStreamOffset.y});
     dryerHit->applyRotation(kDryerStreamRotation);
     dryerHit->applyHidden(true);
 }
 
 void Hair_Spa::perfume_Create() {
-    perfumeTool = addPicture(this, kPerfumeFrames[0], home(Tool::Perfume));
+    perfumeTool = scenes::addStretchedPicture(this, kPerfumeFrames[0], home(Tool::Perfume));
     perfumeTool->applyAnchorPoint(kPerfumeAnchor.x, kPerfumeAnchor.y);
     // The celebration rains in from the top right corner of the window.
     perfumeBurst = loadParticle("Perfume_Particle.plist");
     perfumeBurst->setPosition(winSize.width, winSize.height);
     perfumeBurst->stopSystem();
-    stretch(perfumeBurst);
+    scenes::stretched(perfumeBurst);
     addChild(perfumeBurst, kZUnderDragged);
     perfumeSpray = loadParticle("perfume_particle1.plist");
     perfumeSpray->setPosition(winSize.width, winSize.height);
     perfumeSpray->stopSystem();
-    stretch(perfumeSpray);
+    scenes::stretched(perfumeSpray);
     addChild(perfumeSpray, kZPerfumeSpray);
 }
 
@@ -509,7 +481,7 @@ void Hair_Spa::showerOwn() {
 }
 
 void Hair_Spa::showerAfter() {
-    showerWater->setPosition(showerTool->getPosition() + grid(kShowerWaterOffset));
+    showerWater->setPosition(showerTool->getPosition() + gridPoint(kShowerWaterOffset));
     // Whatever lather is still showing can be rinsed again, even a patch
     // that was rinsed before and lathered anew since.
     for (std::size_t i = 0; i < lather.size(); ++i)
@@ -522,7 +494,7 @@ void Hair_Spa::dryerOwn() { dryerSoundId = VyrSound::playEffect("Hair Dryer.mp3"
 
 void Hair_Spa::dryerAfter() {
     dryerParticle->resetSystem();
-    dryerParticle->setPosition(dryerTool->getPosition() + grid(kDryerAirOffset));
+    dryerParticle->setPosition(dryerTool->getPosition() + gridPoint(kDryerAirOffset));
     hairSwaying = 0;
 }
 
@@ -536,7 +508,7 @@ void Hair_Spa::perfumeOwn() {
 void Hair_Spa::perfumeAfter() {
     spraySoundId = VyrSound::playEffect("Single Spray.ogg", true);
     perfumeSpray->resetSystem();
-    perfumeSpray->setPosition(perfumeTool->getPosition() + grid(kPerfumeSprayOffset));
+    perfumeSpray->setPosition(perfumeTool->getPosition() + gridPoint(kPerfumeSprayOffset));
 }
 
 // --- touches ------------------------------------------------------------------------------------
@@ -562,8 +534,8 @@ void Hair_Spa::touchesBegan(const engine::TouchSet& touches) {
 }
 
 void Hair_Spa::parkNavigation() {
-    backMenu->setPosition(grid(kParkFar));
-    nextMenu->setPosition(grid(kParkFar));
+    backMenu->setPosition(gridPoint(kParkFar));
+    nextMenu->setPosition(gridPoint(kParkFar));
 }
 
 void Hair_Spa::touchesMoved(const engine::TouchSet& touches) {
@@ -575,7 +547,7 @@ void Hair_Spa::touchesMoved(const engine::TouchSet& touches) {
 void Hair_Spa::moveShampoo() {
     parkNavigation();
     shampooTool->setPosition(touchPoint);
-    shampooHit->setPosition(touchPoint + grid(kNozzleOffset));
+    shampooHit->setPosition(touchPoint + gridPoint(kNozzleOffset));
 
     if (overlaps(shampooHit, hair)) {
         if (bubbleSoundState == LoopSound::Idle) {
@@ -610,7 +582,7 @@ void Hair_Spa::moveShampoo() {
 void Hair_Spa::moveConditioner() {
     parkNavigation();
     conditionerTool->setPosition(touchPoint);
-    conditionerHit->setPosition(touchPoint + grid(kNozzleOffset));
+    conditionerHit->setPosition(touchPoint + gridPoint(kNozzleOffset));
 
     const bool onCoat = overlaps(conditionerHit, conditionerCoat);
     if (onCoat) {
@@ -670,7 +642,7 @@ void Hair_Spa::moveShower() {
         if (opacityOf(dirtMask) < kMaskGoneBelow) {
             dryerCount = 0;
             setClampedOpacity(dirtMask, 0);
-            dirtMask->setPosition(grid(kParkGrid));
+            dirtMask->setPosition(gridPoint(kParkGrid));
         }
     }
 
@@ -691,7 +663,7 @@ void Hair_Spa::startDripping(int drop) {
     // The drop drips from its place on the hair, not from wherever it was
     // stopped: the dryer stops drops mid-fall, and starting from there would
     // walk them a little further down the face on every rinse.
-    const Vec2 start = grid(kWaterDrops[static_cast<std::size_t>(drop)]);
+    const Vec2 start = gridPoint(kWaterDrops[static_cast<std::size_t>(drop)]);
     const Vec2 end = start - Vec2(0, gridY(kDropFall));
     node->stopAllActions();
     node->setPosition(start);
@@ -709,7 +681,7 @@ void Hair_Spa::startDripping(int drop) {
 void Hair_Spa::moveSteamer() {
     parkNavigation();
     steamTool->setPosition(touchPoint);
-    steamParticle->setPosition(touchPoint + grid(kSteamOffset));
+    steamParticle->setPosition(touchPoint + gridPoint(kSteamOffset));
     if (!overlaps(steamTool, hair)) return;
     if (steamCount < kSteamFull) {
         ++steamCount;
@@ -779,7 +751,7 @@ void Hair_Spa::moveDryer() {
 
 void Hair_Spa::movePerfume() {
     parkNavigation();
-    perfumeSpray->setPosition(perfumeTool->getPosition() + grid(kPerfumeSprayOffset));
+    perfumeSpray->setPosition(perfumeTool->getPosition() + gridPoint(kPerfumeSprayOffset));
     perfumeTool->setPosition(touchPoint);
     if (!overlaps(perfumeTool, hair)) return;
     if (perfumeCount < kPerfumeFull) {
@@ -809,8 +781,8 @@ void Hair_Spa::touchesCancelled(const engine::TouchSet& touches) {
 
 void Hair_Spa::putBack() {
     engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
-    backMenu->setPosition(grid(kBackMenuPos));
-    nextMenu->setPosition(grid(kNextMenuPos));
+    backMenu->setPosition(gridPoint(kBackMenuPos));
+    nextMenu->setPosition(gridPoint(kNextMenuPos));
     VyrSound::stopEffect(dryerSoundId);
     for (const DragRow& row : kDragRows) {
         if (this->*row.dragFlag != 1) continue;
@@ -834,7 +806,7 @@ void Hair_Spa::shampooRelease() {
     }
     VyrSound::stopEffect(bubbleSoundId);
     bubbleSoundState = LoopSound::Idle;
-    shampooHit->setPosition(grid(kParkGrid));
+    shampooHit->setPosition(gridPoint(kParkGrid));
 }
 
 void Hair_Spa::conditionerRelease() {
@@ -844,19 +816,19 @@ void Hair_Spa::conditionerRelease() {
     }
     spreadSoundState = LoopSound::Idle;
     VyrSound::stopEffect(spreadSoundId);
-    conditionerHit->setPosition(grid(kParkGrid));
+    conditionerHit->setPosition(gridPoint(kParkGrid));
 }
 
 void Hair_Spa::showerRelease() {
     VyrSound::stopEffect(showerSoundId);
     VyrSound::stopAllEffects();
-    showerWater->setPosition(grid(kParkFar));
-    showerHit->setPosition(grid(kParkFar));
+    showerWater->setPosition(gridPoint(kParkFar));
+    showerHit->setPosition(gridPoint(kParkFar));
 }
 
 void Hair_Spa::steamerRelease() {
     VyrSound::stopAllEffects();
-    steamParticle->setPosition(grid(kParkGrid));
+    steamParticle->setPosition(gridPoint(kParkGrid));
     if (steamCount == kSteamFull) steamCount = 0;
 }
 
@@ -869,7 +841,7 @@ void Hair_Spa::dryerRelease() {
         node->stopAllActions();
         node->setRotation(0);
     }
-    dryerHit->setPosition(grid(kParkGrid));
+    dryerHit->setPosition(gridPoint(kParkGrid));
 }
 
 void Hair_Spa::perfumeRelease() {

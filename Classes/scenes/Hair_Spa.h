@@ -29,7 +29,7 @@ class Touch;
 
 class Hair_Spa : public engine::Layer {
 public:
-    /// A new scene holding a new spa layer.
+    /// A new scene holding a new spa layer; nullptr when the layer cannot be set up.
     static engine::Scene* scene();
     /// A new spa layer (autoreleased) with its set-up done; nullptr when the
     /// layer cannot be initialised.

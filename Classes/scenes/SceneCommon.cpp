@@ -17,21 +17,31 @@ namespace {
 constexpr const char* kStars = "Twinkling_Star.plist";
 constexpr const char* kBurst = "level_select.plist";
 
-template <class N>
-N* stretched(N* node) {
-    if (node) {
-        node->setScaleX(fx());
-        node->setScaleY(fy());
-    }
-    return node;
-}
-
 engine::Vec2 windowCentre() {
     const engine::Size win = engine::Director::instance().getWinSize();
     return {win.width / 2, win.height / 2};
 }
 
 }  // namespace
+
+VyrImage* addPicture(engine::Node* parent, const char* file, GridPoint at, int z) {
+    VyrImage* image = VyrImage::imageAdd(file);
+    image->setPosition(gridPoint(at));
+    if (parent) parent->addChild(image, z);
+    return image;
+}
+
+VyrImage* addStretchedPicture(engine::Node* parent, const char* file, GridPoint at, int z) {
+    return stretched(addPicture(parent, file, at, z));
+}
+
+void scaleSizes(engine::ParticleSystem& system, float factor) {
+    system.setStartSize(system.getStartSize() * factor);
+    if (system.getEndSize() != engine::ParticleDefinition::kSizeSameAsStart)
+        system.setEndSize(system.getEndSize() * factor);
+    system.setStartSizeVar(system.getStartSizeVar() * factor);
+    system.setEndSizeVar(system.getEndSizeVar() * factor);
+}
 
 bool touchInLayer(const engine::Layer& layer, const engine::TouchSet& touches, engine::Vec2& point) {
     if (touches.empty() || !touches.front()) return false;
@@ -55,7 +65,7 @@ void leaveWithClick(engine::Layer& layer) {
 }
 
 engine::Sprite* addBackdrop(engine::Layer& layer, const char* file) {
-    return stretched(VyrImage::imageAdd(&layer, file, gridX(384), gridY(512)));
+    return addStretchedPicture(&layer, file, {kGridWidth / 2, kGridHeight / 2});
 }
 
 engine::ParticleSystem* addStars(engine::Layer& layer) {

@@ -1,18 +1,21 @@
 #pragma once
 // What every scene of the game does the same way: making its layer and its
-// scene, reading the finger into the layer's space, refusing a second scene
-// change, and the menus' shared backdrop (background, twinkling stars, the
-// burst at a chosen button).
+// scene, placing and stretching pictures on the grid, scaling a particle
+// system's sizes, reading the finger into the layer's space, refusing a
+// second scene change, and the menus' shared backdrop (background,
+// twinkling stars, the burst at a chosen button).
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "kit/VyrGrid.h"
 
 namespace engine {
 class Node;
 class ParticleSystem;
 class Sprite;
 }  // namespace engine
+class VyrImage;
 
 namespace scenes {
 
@@ -29,8 +32,10 @@ T* createLayer() {
     return layer;
 }
 
-/// A new scene (autoreleased) holding one new T layer; nullptr when the
-/// layer cannot be set up.
+/// A new scene (autoreleased) holding one new T layer (T::create()); nullptr
+/// when the layer cannot be set up, so the caller's scene change does
+/// nothing rather than show an empty scene. Every scene class's scene()
+/// is this.
 template <class T>
 engine::Scene* sceneOf() {
     engine::Scene* scene = engine::Scene::create();
@@ -39,6 +44,28 @@ engine::Scene* sceneOf() {
     scene->addChild(layer);
     return scene;
 }
+
+/// `node` stretched with the grid (x by fx(), y by fy()) and returned, so a
+/// creation can be wrapped; nullptr stays nullptr.
+template <class N>
+N* stretched(N* node) {
+    if (node) {
+        node->setScaleX(fx());
+        node->setScaleY(fy());
+    }
+    return node;
+}
+
+/// A picture at grid point `at`, added to `parent` (none: not added) at `z`,
+/// at its own size. A missing picture leaves it empty (the cache has said so).
+VyrImage* addPicture(engine::Node* parent, const char* file, GridPoint at, int z = 0);
+/// addPicture(), stretched with the grid.
+VyrImage* addStretchedPicture(engine::Node* parent, const char* file, GridPoint at, int z = 0);
+
+/// Multiplies a particle system's start and end sizes and their variances by
+/// `factor` (a system drawn at the grid's scale). An end size "same as the
+/// start size" is a marker, not a size, and stays as it is.
+void scaleSizes(engine::ParticleSystem& system, float factor);
 
 /// The first touch of the set, from view pixels into `layer`'s space (grid
 /// units under the finger, also while a banner squeezes the view), stored in

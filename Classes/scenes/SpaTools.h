@@ -5,27 +5,23 @@
 
 #include <array>
 
+#include "kit/VyrGrid.h"
+
 namespace spa {
 
 // --- types ---------------------------------------------------------------------
 
-/// A grid point (gx, gy).
-struct GridPos {
-    float x = 0.f;
-    float y = 0.f;
-};
-
 /// One sprite of the guest, in `characterLayer`, stretched.
 struct CharacterRow {
     const char* file;
-    GridPos pos;
-    GridPos anchor;  // fraction of the picture
+    GridPoint pos;
+    GridPoint anchor;  // fraction of the picture
     int opacity;     // 0..255
 };
 
 /// One product shelf, stretched.
 struct ShelfRow {
-    GridPos pos;
+    GridPoint pos;
     bool flipX;
 };
 
@@ -49,7 +45,7 @@ enum class ConditionerStage : int { NotYet = 0, CoatAllowed = 1, CoatRinsed = 2 
 /// Where a tool rests between drags.
 struct ToolRow {
     const char* name;  // for test and log messages
-    GridPos home;
+    GridPoint home;
 };
 
 // --- layout ----------------------------------------------------------------------
@@ -86,17 +82,17 @@ inline constexpr std::array<ToolRow, kToolCount> kTools = {{
     {"dryer", {151, 148}},
     {"perfume", {602, 357}},
 }};
-[[nodiscard]] constexpr GridPos home(Tool tool) { return kTools[static_cast<int>(tool)].home; }
+[[nodiscard]] constexpr GridPoint home(Tool tool) { return kTools[static_cast<int>(tool)].home; }
 
 /// Lather patches on the hair, above the dirt mask.
-inline constexpr std::array<GridPos, 21> kLatherPatches = {{
+inline constexpr std::array<GridPoint, 21> kLatherPatches = {{
     {315, 512}, {357, 536}, {407, 534}, {443, 494}, {466, 425}, {465, 355}, {460, 283},
     {450, 199}, {275, 442}, {292, 371}, {293, 298}, {324, 231}, {323, 178}, {396, 173},
     {397, 238}, {357, 309}, {400, 320}, {344, 385}, {405, 394}, {339, 443}, {392, 466},
 }};
 
 /// Drops that drip from rinsed hair (48 and 49 share a place).
-inline constexpr std::array<GridPos, 50> kWaterDrops = {{
+inline constexpr std::array<GridPoint, 50> kWaterDrops = {{
     {333, 284}, {308, 488}, {339, 526}, {400, 529}, {445, 508}, {461, 457}, {281, 440}, {325, 415}, {286, 371},
     {315, 339}, {344, 469}, {383, 494}, {420, 467}, {366, 424}, {405, 420}, {443, 388}, {483, 385}, {345, 366},
     {387, 369}, {422, 348}, {460, 324}, {469, 278}, {286, 296}, {321, 283}, {374, 302}, {433, 299}, {451, 228},
@@ -105,9 +101,9 @@ inline constexpr std::array<GridPos, 50> kWaterDrops = {{
     {300, 400}, {284, 334}, {335, 194}, {429, 203}, {429, 203},
 }};
 
-inline constexpr GridPos kBackgroundPos{384, 512};  // the grid centre
-inline constexpr GridPos kBackMenuPos{80, 850};
-inline constexpr GridPos kNextMenuPos{650, 850};
+inline constexpr GridPoint kBackgroundPos{384, 512};  // the grid centre
+inline constexpr GridPoint kBackMenuPos{80, 850};
+inline constexpr GridPoint kNextMenuPos{650, 850};
 /// The back and next buttons are squashed to this share of their height.
 inline constexpr float kMenuItemHeightShare = 0.8f;
 inline constexpr int kBackItemTag = 1001;
@@ -127,36 +123,36 @@ inline constexpr float kHairShowerLift = 250.f;
 /// The pivots of the tools that are not held by their middle (fractions of
 /// the picture): the shower by its handle, the dryer by its grip, the
 /// perfume left of its middle.
-inline constexpr GridPos kShowerAnchor{0.1f, 0.85f};
-inline constexpr GridPos kDryerAnchor{0.73f, 0.86f};
-inline constexpr GridPos kPerfumeAnchor{0.35f, 0.5f};
+inline constexpr GridPoint kShowerAnchor{0.1f, 0.85f};
+inline constexpr GridPoint kDryerAnchor{0.73f, 0.86f};
+inline constexpr GridPoint kPerfumeAnchor{0.35f, 0.5f};
 /// The perfume's pictures: the first at rest, both in turn while it sprays.
 inline constexpr std::array<const char*, 2> kPerfumeFrames = {"perfume_animation-1.png", "perfume_animation-2.png"};
 
 // --- parking places (never on screen, never touched) ---------------------------------
 
-inline constexpr GridPos kParkGrid{10000, 10000};
-inline constexpr GridPos kParkFar{1e8f, 1e8f};
+inline constexpr GridPoint kParkGrid{10000, 10000};
+inline constexpr GridPoint kParkFar{1e8f, 1e8f};
 /// In points, not grid units.
-inline constexpr GridPos kParkPoints{20000, 20000};
+inline constexpr GridPoint kParkPoints{20000, 20000};
 
 // --- tool geometry: where the working part sits relative to the finger ---------------
 
 /// The shampoo's and conditioner's nozzle.
-inline constexpr GridPos kNozzleOffset{20, 75};
+inline constexpr GridPoint kNozzleOffset{20, 75};
 /// The shower follows the finger only right of this x and below this y,
 /// each axis on its own, so the head never leaves its corner of the room.
 inline constexpr float kShowerMinX = 170.f;
 inline constexpr float kShowerMaxY = 790.f;
-inline constexpr GridPos kShowerWaterOffset{-35, 80};    // from the shower head
-inline constexpr GridPos kShowerSprayOffset{-40, -250};  // from the finger
-inline constexpr GridPos kSteamOffset{-50, 50};
+inline constexpr GridPoint kShowerWaterOffset{-35, 80};    // from the shower head
+inline constexpr GridPoint kShowerSprayOffset{-40, -250};  // from the finger
+inline constexpr GridPoint kSteamOffset{-50, 50};
 /// The dryer follows vertically only below this y; horizontally always.
 inline constexpr float kDryerMaxY = 685.f;
-inline constexpr GridPos kDryerAirOffset{60, 90};
-inline constexpr GridPos kDryerStreamOffset{148, 122};
+inline constexpr GridPoint kDryerAirOffset{60, 90};
+inline constexpr GridPoint kDryerStreamOffset{148, 122};
 inline constexpr float kDryerStreamRotation = -25.f;  // degrees
-inline constexpr GridPos kPerfumeSprayOffset{0, 42};
+inline constexpr GridPoint kPerfumeSprayOffset{0, 42};
 /// The drop falls this far while it fades.
 inline constexpr float kDropFall = 40.f;
 /// The pulse of a picked-up tool grows it to this share of the grid scale.

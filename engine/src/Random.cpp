@@ -56,6 +56,10 @@ std::uint32_t Random::next() { return step(state().state); }
 
 float Random::nextFloat() { return static_cast<float>(next() >> 8u) * kFloatScale; }
 
+// Divided, not multiplied by kUnitClosed: the quotient is the correctly
+// rounded one, which the product is not for every value.
+float Random::nextUnit() { return static_cast<float>(static_cast<double>(next()) / 4294967295.0); }
+
 float Random::nextSigned() { return static_cast<float>(static_cast<double>(next()) * kUnitClosed * 2.0 - 1.0); }
 
 }  // namespace engine

@@ -43,6 +43,26 @@ TEST_F(RandomTest, SameSeedRepeatsAndOtherSeedsDiffer) {
     EXPECT_NE(draw(100), first);
 }
 
+// nextUnit() is the one draw of the whole 32 bits into [0, 1]: each value is
+// the correctly rounded quotient (what the colour bottle's pulse delay was
+// always drawn with), and it is not nextFloat(), whose 24 bits give another
+// float for most values.
+TEST_F(RandomTest, UnitDrawsAreTheRoundedQuotientOfTheWholeValue) {
+    constexpr int kDraws = 1000;
+    Random::seed(99);
+    const auto raw = draw(kDraws);
+    Random::seed(99);
+    int differFromNextFloat = 0;
+    for (std::uint32_t value : raw) {
+        const float u = Random::nextUnit();
+        EXPECT_EQ(u, static_cast<float>(static_cast<double>(value) / 4294967295.0)) << value;
+        EXPECT_GE(u, 0.f);
+        EXPECT_LE(u, 1.f);
+        differFromNextFloat += u != static_cast<float>(value >> 8u) / 16777216.0f ? 1 : 0;
+    }
+    EXPECT_GT(differFromNextFloat, kDraws / 4);
+}
+
 TEST_F(RandomTest, FloatsStayInTheirRangesAndSpreadOverThem) {
     Random::seed(7);
     constexpr int kDraws = 20000;

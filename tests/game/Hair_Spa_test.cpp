@@ -85,7 +85,7 @@ protected:
         }));
     }
 
-    static Vec2 at(spa::GridPos p) { return {p.x, p.y}; }
+    static Vec2 at(GridPoint p) { return {p.x, p.y}; }
     /// Where the node's anchor is on screen (GL points).
     static Vec2 onScreen(const engine::Node* node) {
         return node->getParent()->convertToWorldSpace(node->getPosition());
@@ -101,12 +101,12 @@ protected:
 
     void latherEveryPatch() {
         pickUp(spa().shampooTool);
-        for (spa::GridPos p : spa::kLatherPatches) hold(at(p) - kNozzle, 26);
+        for (GridPoint p : spa::kLatherPatches) hold(at(p) - kNozzle, 26);
         release();
     }
     void rinseEveryPatch() {
         pickUp(spa().showerTool);
-        for (spa::GridPos p : spa::kLatherPatches) hold(at(p) - kSpray, 45);
+        for (GridPoint p : spa::kLatherPatches) hold(at(p) - kSpray, 45);
         release();
     }
     void spreadTheCoat() {
@@ -138,7 +138,7 @@ TEST_F(SpaTest, ChildPlaysToEveryMilestone) {
     // Lather: the nozzle over each patch until it is full.
     pickUp(s.shampooTool);
     EXPECT_EQ(plays("hey shampoo.ogg"), 1);
-    for (spa::GridPos p : spa::kLatherPatches) hold(at(p) - kNozzle, 26);
+    for (GridPoint p : spa::kLatherPatches) hold(at(p) - kNozzle, 26);
     EXPECT_EQ(s.shampooCount, 100);
     for (int i = 0; i < 21; ++i) {
         EXPECT_EQ(s.lather[i]->getOpacity(), 255) << "patch " << i;
@@ -152,7 +152,7 @@ TEST_F(SpaTest, ChildPlaysToEveryMilestone) {
 
     // Rinse: the spray under the head over each patch until all are gone.
     pickUp(s.showerTool);
-    for (spa::GridPos p : spa::kLatherPatches) hold(at(p) - kSpray, 45);
+    for (GridPoint p : spa::kLatherPatches) hold(at(p) - kSpray, 45);
     for (int i = 0; i < 21; ++i) EXPECT_EQ(s.lather[i]->getOpacity(), 0) << "patch " << i;
     EXPECT_EQ(s.dirtMask->getOpacity(), 0);
     EXPECT_EQ(plays("Wow.ogg"), 1);
@@ -335,7 +335,7 @@ TEST_F(SpaTest, DraggedBottleStaysUnderTheFingerWhileTheViewIsSqueezed) {
 struct BeganCase {
     const char* name;
     std::function<void(Hair_Spa&)> arrange;
-    spa::GridPos finger;
+    GridPoint finger;
     int Hair_Spa::*picked;  // nullptr: nothing
 };
 

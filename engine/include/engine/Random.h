@@ -23,6 +23,10 @@ public:
     [[nodiscard]] static std::uint32_t next();
     /// Next value in [0, 1) (24 bits of resolution).
     [[nodiscard]] static float nextFloat();
+    /// Next value in [0, 1], both ends included: the whole 32 bits over
+    /// 2^32 - 1, rounded once to float. Not nextFloat(): about one draw in
+    /// three lands on a neighbouring float, so timings drawn this way keep it.
+    [[nodiscard]] static float nextUnit();
     /// Next value in [-1, 1], both ends included.
     [[nodiscard]] static float nextSigned();
 };
