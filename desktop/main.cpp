@@ -16,6 +16,7 @@
 #include "TourScript.h"
 #include "Trace.h"
 #include "Window.h"
+#include "app/AppDelegate.h"
 #include "app/SceneRegistry.h"
 
 namespace {
@@ -25,10 +26,11 @@ using namespace desktop;
 
 /// $XDG_DATA_HOME/tavolin, or ~/.local/share/tavolin.
 std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return (fs::path(xdg) / "tavolin").string();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return (fs::path(xdg) / tavolin::kAppName).string();
     if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".local" / "share" / "tavolin").string();
-    return (fs::temp_directory_path() / "tavolin").string();
+        return (fs::path(home) / ".local" / "share" / tavolin::kAppName).string();
+    return (fs::temp_directory_path() / tavolin::kAppName).string();
 }
 
 int refuse(const std::string& message) {

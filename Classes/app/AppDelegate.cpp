@@ -5,6 +5,7 @@
 #include "app/ViewScale.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
+#include "engine/FileSystem.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
@@ -21,7 +22,10 @@ constexpr float kDesignHeight = 1024.f;
 constexpr float kFullVolume = 10.0f;
 }  // namespace
 
-AppDelegate::AppDelegate(AppConfig config) : m_config(std::move(config)) { g_app = this; }
+AppDelegate::AppDelegate(AppConfig config) : m_config(std::move(config)) {
+    g_app = this;
+    engine::FileSystem::setAppName(kAppName);
+}
 
 AppDelegate* AppDelegate::instance() { return g_app; }
 

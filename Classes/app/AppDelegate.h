@@ -6,6 +6,10 @@
 
 namespace tavolin {
 
+/// The game's name as the engine and the hosts use it for folders: the
+/// default writable directory and the desktop's $XDG_DATA_HOME/tavolin.
+inline constexpr const char* kAppName = "tavolin";
+
 /// Analytics tracking identifier used when no other is configured.
 inline constexpr const char* kDefaultTrackingId = "UA-00000000-1";
 

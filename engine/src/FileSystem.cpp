@@ -31,6 +31,20 @@ std::string& writableDir() {
     static std::string dir;
     return dir;
 }
+std::string& appNameText() {
+    static std::string name = FileSystem::kUnnamedApp;
+    return name;
+}
+
+/// A name that stays one folder inside the temporary directory: not empty,
+/// no parent or current folder, no separator, nothing unprintable.
+bool isPlainFolderName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 0x20 || u == 0x7F;
+    });
+}
 
 /// `name` is `prefix` followed by one to six digits and nothing else.
 bool isTemporaryName(const std::string& name, const std::string& prefix) {
@@ -90,14 +104,26 @@ void FileSystem::setWritablePath(const std::string& dir) {
     writableDir() = d;
 }
 
-std::string FileSystem::writablePath() {
-    if (writableDir().empty()) {
-        std::error_code ec;
-        setWritablePath((fs::temp_directory_path(ec) / "tavolin").string());
+void FileSystem::setAppName(const std::string& name) {
+    if (!isPlainFolderName(name)) {
+        // The refused text itself is not echoed: it may hold anything.
+        log("FileSystem: refusing an application name that is not a plain folder name (%zu bytes); it stays \"%s\"",
+            name.size(), appNameText().c_str());
+        return;
     }
+    appNameText() = name;
+}
+
+const std::string& FileSystem::appName() { return appNameText(); }
+
+std::string FileSystem::writablePath() {
     std::error_code ec;
-    fs::create_directories(writableDir(), ec);
-    return writableDir();
+    // Looked up each time, not kept: the application may name itself after
+    // something asked for the default.
+    std::string dir = writableDir();
+    if (dir.empty()) dir = (fs::temp_directory_path(ec) / appNameText()).string() + '/';
+    fs::create_directories(dir, ec);
+    return dir;
 }
 
 bool FileSystem::writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -44,6 +44,14 @@ TEST_F(AppTest, StartUpCallsAnalyticsThenWritesTheStoreInOrder) {
     EXPECT_EQ(runningLayerName(), "SplashActivity");  // the first scene
 }
 
+TEST_F(AppTest, TheGameNamesItselfToTheEngine) {
+    // The engine's default writable folder and the desktop's data folder are
+    // named after the game, which tells the engine its name when it starts.
+    boot();
+    EXPECT_EQ(FileSystem::appName(), "tavolin");
+    EXPECT_STREQ(tavolin::kAppName, "tavolin");
+}
+
 TEST_F(AppTest, AFreshStartResetsWhatAnEarlierRunLeft) {
     auto& store = KeyValueStore::instance();
     store.setFloatForKey("Scale_Ratio", 0.5f);

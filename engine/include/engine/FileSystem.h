@@ -21,7 +21,18 @@ public:
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readAsset(const std::string& name);
     [[nodiscard]] static bool assetExists(const std::string& name);
 
-    /// The writable directory, created on demand; ends with '/'.
+    /// The application's name, as a plain folder name ("tavolin"). It names
+    /// the default writable directory, a folder of that name in the system's
+    /// temporary directory, which serves when no host set one. A name that is
+    /// not a plain folder name (empty, ".", "..", or holding a slash, a
+    /// backslash or a control character) is refused with a log line and the name stays as it
+    /// was; until an application names itself it is kUnnamedApp.
+    static void setAppName(const std::string& name);
+    [[nodiscard]] static const std::string& appName();
+    static constexpr const char* kUnnamedApp = "unnamed-app";
+
+    /// The writable directory, created on demand; ends with '/'. An empty
+    /// `dir` goes back to the default named after the application.
     static void setWritablePath(const std::string& dir);
     [[nodiscard]] static std::string writablePath();
 

@@ -1,0 +1,78 @@
+// The writable directory's default is named by the application, never by the
+// engine; a name that would leave the temporary directory is refused.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ServiceFixtures.h"
+#include "engine/FileSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::FileSystem;
+using servicetest::LogCapture;
+using servicetest::ScratchDir;
+
+/// Puts the application name and the writable directory back as a fresh
+/// process has them, before and after each test.
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+    static void restore() {
+        FileSystem::setAppName(FileSystem::kUnnamedApp);
+        FileSystem::setWritablePath("");
+    }
+    static std::string tempFolder(const std::string& name) { return (fs::temp_directory_path() / name).string() + '/'; }
+};
+
+TEST_F(FileSystemTest, TheDefaultWritableFolderIsNamedByTheApplication) {
+    ScratchDir scratch;  // only for a name no other test run uses
+    const std::string name = fs::path(scratch.path()).filename().string() + "-app";
+    const std::string expected = tempFolder(name);
+    std::error_code ec;
+    fs::remove_all(expected, ec);
+
+    EXPECT_EQ(FileSystem::appName(), FileSystem::kUnnamedApp);
+    EXPECT_EQ(FileSystem::writablePath(), tempFolder(FileSystem::kUnnamedApp));
+    // Named after something already asked for the default: the name still counts.
+    FileSystem::setAppName(name);
+    EXPECT_EQ(FileSystem::appName(), name);
+    EXPECT_EQ(FileSystem::writablePath(), expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+    fs::remove_all(expected, ec);
+
+    // A host's folder wins over the name; an empty one goes back to the default.
+    FileSystem::setWritablePath(scratch.path());
+    EXPECT_EQ(FileSystem::writablePath(), scratch.path() + '/');
+    FileSystem::setWritablePath("");
+    EXPECT_EQ(FileSystem::writablePath(), expected);
+    fs::remove_all(expected, ec);
+}
+
+TEST_F(FileSystemTest, ANameThatIsNotAPlainFolderNameIsRefusedWithALogLine) {
+    FileSystem::setAppName("kept-name");
+    const std::string refused[] = {"", ".", "..", "a/b", "../up", "/abs", "back\\slash", "line\nbreak",
+                                   std::string("nul\0byte", 8), "del\x7f"};
+    for (const std::string& name : refused) {
+        LogCapture log;
+        FileSystem::setAppName(name);
+        EXPECT_EQ(FileSystem::appName(), "kept-name") << '"' << name << '"';
+        ASSERT_EQ(log.lines.size(), 1u) << '"' << name << '"';
+        EXPECT_NE(log.lines[0].find("FileSystem: refusing an application name"), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("it stays \"kept-name\""), std::string::npos) << log.lines[0];
+        // The refused text is not written into the log line.
+        if (name.size() > 2) {
+            EXPECT_EQ(log.lines[0].find(name), std::string::npos) << log.lines[0];
+        }
+    }
+    // Dots, blanks and letters of any script are fine inside a name.
+    for (const std::string name : {"my.game", "two words", "ゲーム", "...x"}) {
+        FileSystem::setAppName(name);
+        EXPECT_EQ(FileSystem::appName(), name);
+    }
+}
+
+}  // namespace
