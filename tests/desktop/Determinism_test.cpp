@@ -98,11 +98,11 @@ TEST(StoredRun, AFixedScriptAndSeedGiveTheStoredTraceAndLastFrame) {
     const fs::path trace = dir / "trace.txt";
     const fs::path shots = dir / "shots";
 
-    const auto run = runnertest::runProcess(
-        {TAVOLIN_RUNNER, "--headless", "--script", script.string(), "--seed", kSeed, "--frame-size", kFrameSize,
-         "--assets", TAVOLIN_ASSET_DIR, "--data-dir", (dir / "data").string(), "--shots", shots.string(), "--trace",
-         trace.string()},
-        {"SDL_AUDIODRIVER=dummy"});
+    const auto run =
+        runnertest::runProcess({TAVOLIN_RUNNER, "--headless", "--script", script.string(), "--seed", kSeed,
+                                "--frame-size", kFrameSize, "--assets", TAVOLIN_ASSET_DIR, "--data-dir",
+                                (dir / "data").string(), "--shots", shots.string(), "--trace", trace.string()},
+                               {"SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(run.status, 0) << run.err;
 
     const std::string traceText = runnertest::readText(trace.string());
@@ -116,10 +116,10 @@ TEST(StoredRun, AFixedScriptAndSeedGiveTheStoredTraceAndLastFrame) {
 
     const std::uint64_t traceHash = textHash(traceText);
     const std::uint64_t lastHash = frameHash(last);
-    EXPECT_EQ(traceHash, kStoredTraceHash) << "trace hash now " << hex(traceHash) << "; trace and shot kept in "
-                                           << dir.string();
-    EXPECT_EQ(lastHash, kStoredFrameHash) << "last frame hash now " << hex(lastHash) << "; trace and shot kept in "
-                                          << dir.string();
+    EXPECT_EQ(traceHash, kStoredTraceHash)
+        << "trace hash now " << hex(traceHash) << "; trace and shot kept in " << dir.string();
+    EXPECT_EQ(lastHash, kStoredFrameHash)
+        << "last frame hash now " << hex(lastHash) << "; trace and shot kept in " << dir.string();
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
 }

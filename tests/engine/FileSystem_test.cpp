@@ -54,8 +54,8 @@ TEST_F(FileSystemTest, TheDefaultWritableFolderIsNamedByTheApplication) {
 
 TEST_F(FileSystemTest, ANameThatIsNotAPlainFolderNameIsRefusedWithALogLine) {
     FileSystem::setAppName("kept-name");
-    const std::string refused[] = {"", ".", "..", "a/b", "../up", "/abs", "back\\slash", "line\nbreak",
-                                   std::string("nul\0byte", 8), "del\x7f"};
+    const std::string refused[] = {
+        "", ".", "..", "a/b", "../up", "/abs", "back\\slash", "line\nbreak", std::string("nul\0byte", 8), "del\x7f"};
     for (const std::string& name : refused) {
         LogCapture log;
         FileSystem::setAppName(name);
