@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "PixelTestSupport.h"
 #include "engine/Director.h"
@@ -399,6 +401,59 @@ TEST_F(SoftwareRendererTest, BadGeometryDrawsNothingAndNeverCrashes) {
     r.endFrame();
     EXPECT_TRUE(colorNear(px(1, 60), kWhite, 0));
     EXPECT_TRUE(colorNear(px(6, 60), kBlack, 0));
+}
+
+// A node squeezed almost to nothing still has an invertible transform, but
+// its inverse (target to texture) runs into the millions, and shapes far off
+// screen have corners beyond what the compositor's 16.16 fixed point holds.
+// Each draws nothing rather than converting such a value (undefined; the
+// sanitizer build stops on it).
+TEST_F(SoftwareRendererTest, ShapesBeyondFixedPointDrawNothing) {
+    RefPtr<Texture2D> t(testing::solidTexture(8, 8, kWhite));
+    QuadCommand quad;
+    quad.texture = t.get();
+    quad.source = Rect(0, 0, 8, 8);
+    quad.size = Size(8, 8);
+    const Color4B white{255, 255, 255, 255};
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const std::vector<Case> cases = {
+        // 8 points squeezed to 8e-6 px across a pixel centre: one column to fill,
+        // a texture step of a million texels per pixel.
+        {"quad squeezed sideways",
+         [&] {
+             QuadCommand q = quad;
+             q.toTarget = AffineTransform{1e-6f, 0, 0, 1, 31.5f - 4e-6f, 10};
+             r.drawQuad(q);
+         }},
+        {"triangle reaching far off screen",
+         [&] {
+             const TexturedVertex tri[3] = {{{10, 10}, {0, 0}}, {{1e6f, 10}, {8, 0}}, {{10, 1e6f}, {0, 8}}};
+             r.drawTriangles(*t, tri, Color3B::white(), 255, BlendFunc::normal());
+         }},
+        {"turned rectangle reaching far off screen",
+         [&] {
+             r.fillRect(Size(1e6f, 1e6f), AffineTransform{0.7071f, -0.7071f, 0.7071f, 0.7071f, 0, 0}, white);
+         }},
+        {"turned outline far off screen",
+         [&] {
+             r.strokeRect(Rect(-1e6f, -1e6f, 2e6f, 2e6f), AffineTransform{0.7071f, -0.7071f, 0.7071f, 0.7071f, 32, 32},
+                          white);
+         }},
+    };
+    for (const Case& c : cases) {
+        r.beginFrame(kSide, kSide);
+        c.draw();
+        r.endFrame();
+        EXPECT_TRUE(frameIsBlack()) << c.name;
+    }
+    // Just inside the range a turned rectangle is still drawn.
+    r.beginFrame(kSide, kSide);
+    r.fillRect(Size(20000, 20000), AffineTransform{0.7071f, -0.7071f, 0.7071f, 0.7071f, 0, 0}, white);
+    r.endFrame();
+    EXPECT_TRUE(colorNear(px(30, 2), kWhite, 0));
 }
 
 TEST_F(SoftwareRendererTest, RenderTargetsRedirectDrawingEvenOutsideAFrame) {
