@@ -19,6 +19,11 @@
 //
 // The scene's fields keep the names the rest of the game and its tests use;
 // every one starts at zero.
+//
+// The methods live in three files, each group below naming its own:
+// HairDesignBase.cpp (set-up, touches, stages, the celebration),
+// HairDesignAccessories.cpp (the accessory panel and the placed accessories)
+// and HairDesignColour.cpp (the colour panel).
 
 #include <string>
 
@@ -71,7 +76,7 @@ public:
     /// engine's layer initialisation fails.
     bool init() override;
 
-    // --- touches (one touch of each set is used) ------------------------------------
+    // --- touches, one touch of each set used (HairDesignBase.cpp) ---------------------
     void touchesBegan(const engine::TouchSet& touches) override;
     void touchesMoved(const engine::TouchSet& touches) override;
     void touchesEnded(const engine::TouchSet& touches) override;
@@ -81,7 +86,8 @@ public:
     /// Back key: to the hair style select.
     void keyBackClicked() override;
 
-    // --- the design's own operations (names as the game has always used) ------------
+    // The design's own operations keep the names the game has always used.
+    // --- stages, strokes and the celebration (HairDesignBase.cpp) ---------------------
     void Character_Create();
     /// Stamps the brush into the canvas along the finger's latest movement.
     void Draw_Line();
@@ -91,6 +97,26 @@ public:
     void Appreciation_Sound();
     /// Back button: to the mode select.
     void method_one(engine::Ref* sender);
+    /// Three seconds after the celebration: the side panel and its pulsing button slide in.
+    void Show_ClipArt(float dt);
+    /// Timers that make a stage ready; which one readies which stage is the
+    /// design's table.
+    void Hair_Comb2(float dt);
+    void Hair_Comb3(float dt);
+    void Hair_Comb4(float dt);
+    void Hair_Comb5(float dt);
+    void Hair_Comb6(float dt);
+    void Hair_Comb7(float dt);
+    void Hair_Comb8(float dt);
+    void Hair_Comb9(float dt);
+    void Hair_Comb10(float dt);
+    void Hair_Comb11(float dt);
+    void Hair_Comb12(float dt);
+    void Hair_Comb13(float dt);
+    /// The celebration every design ends with (the body of HairDesignN_Completed).
+    void celebrateDesign();
+
+    // --- accessories (HairDesignAccessories.cpp) ----------------------------------------
     /// The accessory panel's button: the thumbnail list slides down, the
     /// delete and edit buttons are made ready (nothing while colouring).
     void brooch_panel(engine::Ref* sender);
@@ -107,8 +133,12 @@ public:
     void Clipart_Scale_Out(float dt);
     void Clipart_Rotate_Left(float dt);
     void Clipart_Rotate_Right(float dt);
-    /// Three seconds after the celebration: the side panel and its pulsing button slide in.
-    void Show_ClipArt(float dt);
+    /// The four accessory edit buttons slide off screen (to the design's
+    /// park column) / on screen, in 0.2 s.
+    void Clipart_Button_Hide();
+    void Clipart_Button_Show();
+
+    // --- colouring (HairDesignColour.cpp) -------------------------------------------------
     /// The colour panel's set-up, run by init() right after Character_Create():
     /// every node of the panel, closed.
     void Color_Create();
@@ -123,30 +153,7 @@ public:
     /// A bottle outside its cap: nothing.
     void Blank_Action(engine::Ref* sender);
 
-    /// The four accessory edit buttons slide off screen (to the design's
-    /// park column) / on screen, in 0.2 s.
-    void Clipart_Button_Hide();
-    void Clipart_Button_Show();
-
-    /// Timers that make a stage ready; which one readies which stage is the
-    /// design's table.
-    void Hair_Comb2(float dt);
-    void Hair_Comb3(float dt);
-    void Hair_Comb4(float dt);
-    void Hair_Comb5(float dt);
-    void Hair_Comb6(float dt);
-    void Hair_Comb7(float dt);
-    void Hair_Comb8(float dt);
-    void Hair_Comb9(float dt);
-    void Hair_Comb10(float dt);
-    void Hair_Comb11(float dt);
-    void Hair_Comb12(float dt);
-    void Hair_Comb13(float dt);
-
-    /// The celebration every design ends with (the body of HairDesignN_Completed).
-    void celebrateDesign();
-
-    // --- what a reader (or a test) may look at ----------------------------------------
+    // --- what a reader (or a test) may look at (HairDesignBase.cpp) ----------------------
     [[nodiscard]] const tavolin::design::DesignInfo& design() const { return *m_design; }
     /// Number of stages of the design.
     [[nodiscard]] int stageCount() const;
@@ -226,21 +233,21 @@ protected:
     [[nodiscard]] virtual engine::TimerFn completedMethod() const = 0;
 
 private:
-    // --- touch helpers ----------------------------------------------------------------
+    // --- touch helpers (HairDesignBase.cpp) -------------------------------------------------
     /// currentTouch and touchPoint from the first touch of the set; false for an empty set.
     bool takeTouch(const engine::TouchSet& touches);
     void comb(int bound);
     void endStroke();
 
-    // --- accessory branches of the touch handlers ---------------------------------------
+    // --- accessory branches of the touch handlers (HairDesignAccessories.cpp) --------------
     void accessoryTouchBegan();
     void accessoryTouchMoved();
     void accessoryTouchEnded();
 
-    // --- colouring ---------------------------------------------------------------------------
+    // --- colouring (HairDesignColour.cpp) ---------------------------------------------------
     void closeAfterPick(float dt);
 
-    // --- stage completion ---------------------------------------------------------------
+    // --- stage completion (HairDesignBase.cpp) ----------------------------------------------
     /// Stage k (1-based) was traced to its end and the finger lifted.
     void completeStage(int k);
     void runGroup(const tavolin::design::Group& group, int k);

@@ -137,6 +137,12 @@ struct DesignInfo {
 };
 
 // --- step makers (so a row reads like its description) ----------------------------------
+//
+// The makers and the one-letter flips are short for the rows' sake, too short
+// for anywhere else: they live in `rows` with the stage tables, so a file that
+// uses the design namespace never sees N, X, Y, XY or grid().
+
+namespace rows {
 
 [[nodiscard]] constexpr Step picture(int n) { return {Op::HairPicture, n, 1}; }
 [[nodiscard]] constexpr Step frames(int first, int count, float seconds) {
@@ -417,17 +423,19 @@ inline constexpr StageRow kDesign6[] = {
      0.5f},
 };
 
+}  // namespace rows
+
 // --- the six designs ----------------------------------------------------------------------
 
 inline constexpr DesignInfo kDesigns[] = {
-    {1, "Tavolin_HairDesign1", nullptr, {}, "Hair_Design1_1.png", {400, 425}, {372, 667}, 20, kDesign1, 1607, false},
+    {1, "Tavolin_HairDesign1", nullptr, {}, "Hair_Design1_1.png", {400, 425}, {372, 667}, 20, rows::kDesign1, 1607, false},
     {2, "Tavolin_HairDesign2", "Hair_Style_2_Last_Part_On_Head.png", {385, 480}, "Hair_Design2_1.png", {386, 471},
-     {372, 667}, 34, kDesign2, 1677, true},
-    {3, "Tavolin_HairDesign3", nullptr, {}, "Hair_Design3_1.png", {388, 402}, {372, 667}, 40, kDesign3, 1677, true},
-    {4, "Tavolin_HairDesign4", nullptr, {}, "Hair_Design4_1.png", {438, 455}, {372, 667}, 34, kDesign4, 1677, true},
+     {372, 667}, 34, rows::kDesign2, 1677, true},
+    {3, "Tavolin_HairDesign3", nullptr, {}, "Hair_Design3_1.png", {388, 402}, {372, 667}, 40, rows::kDesign3, 1677, true},
+    {4, "Tavolin_HairDesign4", nullptr, {}, "Hair_Design4_1.png", {438, 455}, {372, 667}, 34, rows::kDesign4, 1677, true},
     {5, "Tavolin_HairDesign5", "Hair_Design5_1.png", {334, 405}, "Hair_Design5_2.png", {322, 385}, {382, 667}, 34,
-     kDesign5, 1677, true},
-    {6, "Tavolin_HairDesign6", nullptr, {}, "Hair_Design6_1.png", {388, 343}, {382, 667}, 34, kDesign6, 1677, true},
+     rows::kDesign5, 1677, true},
+    {6, "Tavolin_HairDesign6", nullptr, {}, "Hair_Design6_1.png", {388, 343}, {382, 667}, 34, rows::kDesign6, 1677, true},
 };
 
 // clang-format on
@@ -526,8 +534,8 @@ inline constexpr float kBottleRows[4] = {770, 610, 450, 290};
     return true;
 }
 
-static_assert(std::size(kDesign1) == 9 && std::size(kDesign2) == 16 && std::size(kDesign3) == 19);
-static_assert(std::size(kDesign4) == 13 && std::size(kDesign5) == 13 && std::size(kDesign6) == 12);
+static_assert(std::size(rows::kDesign1) == 9 && std::size(rows::kDesign2) == 16 && std::size(rows::kDesign3) == 19);
+static_assert(std::size(rows::kDesign4) == 13 && std::size(rows::kDesign5) == 13 && std::size(rows::kDesign6) == 12);
 static_assert(wellFormed(kDesigns[0]) && wellFormed(kDesigns[1]) && wellFormed(kDesigns[2]));
 static_assert(wellFormed(kDesigns[3]) && wellFormed(kDesigns[4]) && wellFormed(kDesigns[5]));
 

@@ -222,10 +222,9 @@ float randomUnit() { return engine::Random::nextFloat(); }
 
 engine::ActionInterval* pulse() {
     const float g = gridScale();
-    return VyrSequence::applySequence(VyrScaleTo::applyScale(kPulseStepTime, kPulseScale * g),
-                                      VyrScaleTo::applyScale(kPulseStepTime, g),
-                                      VyrScaleTo::applyScale(kPulseStepTime, kPulseScale * g),
-                                      VyrScaleTo::applyScale(kPulseStepTime, g), nullptr);
+    return VyrSequence::applySequence(
+        VyrScaleTo::applyScale(kPulseStepTime, kPulseScale * g), VyrScaleTo::applyScale(kPulseStepTime, g),
+        VyrScaleTo::applyScale(kPulseStepTime, kPulseScale * g), VyrScaleTo::applyScale(kPulseStepTime, g), nullptr);
 }
 
 void moveHome(engine::Node* tool, Tool which) {
@@ -397,7 +396,8 @@ void Hair_Spa::Dryer_Create() {
     dryerParticle->stopSystem();
     addChild(dryerParticle, kZDryerAir);
     const GridPoint h = home(Tool::Dryer);
-    dryerHit = scenes::addStretchedPicture(this, "dryer_intersect.png", {h.x + kDryerStreamOffset.x, h.y + kDryerStreamOffset.y});
+    dryerHit = scenes::addStretchedPicture(this, "dryer_intersect.png",
+                                           {h.x + kDryerStreamOffset.x, h.y + kDryerStreamOffset.y});
     dryerHit->applyRotation(kDryerStreamRotation);
     dryerHit->applyHidden(true);
 }
@@ -598,7 +598,8 @@ void Hair_Spa::moveConditioner() {
         spreadSoundState = LoopSound::Idle;
     }
 
-    if (onCoat && conditionerStage == ConditionerStage::CoatAllowed && opacityOf(conditionerCoat) < kOpaque && coatFull == 0) {
+    if (onCoat && conditionerStage == ConditionerStage::CoatAllowed && opacityOf(conditionerCoat) < kOpaque &&
+        coatFull == 0) {
         ++conditionerCount;
         engine::log("condi %d", conditionerCount);
         if (conditionerCount > kCountSaturateAbove) conditionerCount = kCountFull;
@@ -631,7 +632,9 @@ void Hair_Spa::moveShower() {
 
     for (std::size_t i = 0; i < lather.size(); ++i) {
         VyrImage* patch = lather[i];
-        if (!overlaps(showerHit, patch) || opacityOf(patch) <= kRinseVisibleAbove || latherRinsable[i] != Rinse::Rinsable) continue;
+        if (!overlaps(showerHit, patch) || opacityOf(patch) <= kRinseVisibleAbove ||
+            latherRinsable[i] != Rinse::Rinsable)
+            continue;
         setClampedOpacity(dirtMask, opacityOf(dirtMask) - kMaskRinseStep);
         setClampedOpacity(patch, opacityOf(patch) - kPatchRinseStep);
         if (opacityOf(patch) < kPatchGoneBelow) {
@@ -709,10 +712,10 @@ void Hair_Spa::moveDryer() {
         if (hairSwaying == 0) {
             for (VyrImage* node : swaying) {
                 node->stopAllActions();
-                node->applyAction(VyrRepeatForever::applyRepeatForever(VyrSequence::applySequence(
-                    VyrRotateBy::applyRotate(kSwayStepTime, kSwayAngle),
-                    VyrRotateBy::applyRotate(kSwayStepTime, -2.f * kSwayAngle),
-                    VyrRotateBy::applyRotate(kSwayStepTime, kSwayAngle), nullptr)));
+                node->applyAction(VyrRepeatForever::applyRepeatForever(
+                    VyrSequence::applySequence(VyrRotateBy::applyRotate(kSwayStepTime, kSwayAngle),
+                                               VyrRotateBy::applyRotate(kSwayStepTime, -2.f * kSwayAngle),
+                                               VyrRotateBy::applyRotate(kSwayStepTime, kSwayAngle), nullptr)));
             }
             hairSwaying = 1;
         }

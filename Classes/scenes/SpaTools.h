@@ -16,7 +16,7 @@ struct CharacterRow {
     const char* file;
     GridPoint pos;
     GridPoint anchor;  // fraction of the picture
-    int opacity;     // 0..255
+    int opacity;       // 0..255
 };
 
 /// One product shelf, stretched.

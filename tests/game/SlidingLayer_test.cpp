@@ -157,8 +157,8 @@ TEST_F(SlidingLayerTest, TheFirstMoveAfterALongPressFollowsTheFingerWithoutAJump
 TEST_F(SlidingLayerTest, DraggedFarPastTheRangeItSpringsBackAQuarterOfTheGapPerFrame) {
     struct Case {
         const char* name;
-        float drag;       // finger travel, points
-        float restY;      // where the spring pulls the layer's y
+        float drag;               // finger travel, points
+        float restY;              // where the spring pulls the layer's y
         BounceState bounceState;  // the spring that takes over
     };
     // Content 290 high in a 1200 viewport rests with its top on 1200 (y 910).
