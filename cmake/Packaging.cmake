@@ -78,10 +78,21 @@ if(TARGET desktop_tests)
 endif()
 
 # --- the install tree -----------------------------------------------------------------
-install(TARGETS tavolin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The generator's own book-keeping (.assetgen-record, the stamp) stays in the build folder.
-install(DIRECTORY ${TAVOLIN_ASSET_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tavolin/assets
-        PATTERN ".assetgen*" EXCLUDE)
+# A game goes to games/ (/usr/games in the package), as Debian keeps games apart from
+# other programs; the binary looks for ../share/tavolin/assets from there.
+set(TAVOLIN_INSTALL_GAMESDIR "games" CACHE STRING "Where the tavolin executable is installed, under the prefix")
+install(TARGETS tavolin RUNTIME DESTINATION ${TAVOLIN_INSTALL_GAMESDIR})
+# Exactly the files the lists name: the asset folder of the build also holds the
+# generator's own build and book-keeping, which stay behind.
+file(STRINGS ${CMAKE_SOURCE_DIR}/assets/manifest.txt manifest_names)
+file(STRINGS ${CMAKE_SOURCE_DIR}/assets/extra.txt extra_names)
+set(asset_files)
+foreach(name IN LISTS manifest_names extra_names)
+  if(NOT name STREQUAL "")
+    list(APPEND asset_files ${TAVOLIN_ASSET_DIR}/${name})
+  endif()
+endforeach()
+install(FILES ${asset_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/tavolin/assets)
 foreach(size 48 64 128 256 512)
   install(FILES ${TAVOLIN_ICON_DIR}/${size}x${size}/${TAVOLIN_APP_ID}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -101,8 +112,14 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "The Tavolin developers")
 set(CPACK_PACKAGE_CONTACT "${TAVOLIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hair-salon game for children")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tavolin is a hair-salon game for children, played with one finger or the mouse: a spa where six tools wash and treat a cartoon character's hair, six hair designs styled by tracing guided combing strokes, hair colouring from twenty bottles and accessories on the finished hair.\n\nThere are no purchases and no network connection.")
+# Lines as they stand in the package's description (under 80 characters each).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Tavolin is a hair-salon game for children, played with one finger or the"
+  "mouse: a spa where six tools wash and treat a cartoon character's hair, six"
+  "hair designs styled by tracing guided combing strokes, hair colouring from"
+  "twenty bottles and accessories on the finished hair."
+  ""
+  "There are no purchases and no network connection.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
