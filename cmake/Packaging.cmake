@@ -32,7 +32,11 @@ set(TAVOLIN_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(TAVOLIN_MAN_PAGE ${pkg_dir}/tavolin.6)
 find_program(TAVOLIN_GZIP gzip REQUIRED)
 
-configure_file(${CMAKE_SOURCE_DIR}/packaging/tavolin.desktop.in ${pkg_dir}/${TAVOLIN_APP_ID}.desktop @ONLY)
+# The menu entry's Exec line is the executable's full path, filled in when the tree is
+# installed (the prefix is known only then): under a prefix such as ~/.local its games/
+# folder is on nobody's PATH, and a bare "tavolin" would launch nothing.
+set(TAVOLIN_EXEC "@TAVOLIN_EXEC@")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/tavolin.desktop.in ${pkg_dir}/${TAVOLIN_APP_ID}.desktop.in @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/tavolin.metainfo.xml.in ${pkg_dir}/${TAVOLIN_APP_ID}.metainfo.xml
                @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${pkg_dir}/changelog @ONLY)
@@ -99,11 +103,21 @@ foreach(size 48 64 128 256 512)
 endforeach()
 install(FILES ${TAVOLIN_ICON_DIR}/scalable/${TAVOLIN_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(CODE "set(TAVOLIN_DESKTOP_IN \"${pkg_dir}/${TAVOLIN_APP_ID}.desktop.in\")
+  set(TAVOLIN_DESKTOP_OUT \"${pkg_dir}/${TAVOLIN_APP_ID}.desktop\")
+  set(TAVOLIN_GAMESDIR \"${TAVOLIN_INSTALL_GAMESDIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/packaging/DesktopEntry.cmake)
 install(FILES ${pkg_dir}/${TAVOLIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${pkg_dir}/${TAVOLIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TAVOLIN_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${pkg_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavolin)
+
+# Installing under odd prefixes: the menu entry names the executable, the game plays there.
+if(TAVOLIN_TESTS)
+  add_test(NAME install_prefix COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/install-prefix.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install_prefix PROPERTIES LABELS packaging)
+endif()
 
 # --- the Debian package ---------------------------------------------------------------
 set(CPACK_GENERATOR "DEB")
