@@ -86,6 +86,16 @@ endif()
 # other programs; the binary looks for ../share/tavolin/assets from there.
 set(TAVOLIN_INSTALL_GAMESDIR "games" CACHE STRING "Where the tavolin executable is installed, under the prefix")
 install(TARGETS tavolin RUNTIME DESTINATION ${TAVOLIN_INSTALL_GAMESDIR})
+# A stripped install (the package's) also drops the compilers' version strings (.comment)
+# and the bare .note section, as Debian's own packaging does; the build id stays.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  set(exe \"${TAVOLIN_INSTALL_GAMESDIR}/$<TARGET_FILE_NAME:tavolin>\")
+  if(NOT IS_ABSOLUTE \"\${exe}\")
+    set(exe \"\${CMAKE_INSTALL_PREFIX}/\${exe}\")
+  endif()
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                          \"\$ENV{DESTDIR}\${exe}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 # Exactly the files the lists name: the asset folder of the build also holds the
 # generator's own build and book-keeping, which stay behind.
 file(STRINGS ${CMAKE_SOURCE_DIR}/assets/manifest.txt manifest_names)
@@ -112,6 +122,9 @@ install(FILES ${pkg_dir}/${TAVOLIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INST
 install(FILES ${TAVOLIN_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${pkg_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavolin)
+# Lintian's notes on the package that are not faults, each with the reason.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME tavolin)
 
 # Installing under odd prefixes: the menu entry names the executable, the game plays there.
 if(TAVOLIN_TESTS)

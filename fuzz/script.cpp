@@ -81,7 +81,15 @@ std::string writeBack(const Script& script) {
                     out += "tap " + exact(c.x) + " " + exact(c.y) + (c.frameAfter ? "" : mark);
                 } else if constexpr (std::is_same_v<T, StrokeCommand>) {
                     out += "stroke " + exact(c.step);
-                    for (const auto& [x, y] : c.points) out += " " + exact(x) + " " + exact(y);
+                    // Appended piece by piece: GCC 12 at -O3 takes the
+                    // temporaries of " " + std::string for overlapping copies
+                    // (a false -Wrestrict that -Werror makes fatal).
+                    for (const auto& [x, y] : c.points) {
+                        out += ' ';
+                        out += exact(x);
+                        out += ' ';
+                        out += exact(y);
+                    }
                     if (!c.frameAfter) out += mark;
                 } else if constexpr (std::is_same_v<T, FramesStep>) {
                     out += "frames " + std::to_string(c.count);
