@@ -6,6 +6,8 @@
 
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 class HairDesign1 : public HairDesignBase {
 public:
     HairDesign1() : HairDesignBase(1) {}
@@ -22,3 +24,5 @@ protected:
         return engine::timerFn(&HairDesign1::HairDesign1_Completed);
     }
 };
+
+}  // namespace tavolin

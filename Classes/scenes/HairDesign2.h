@@ -6,6 +6,8 @@
 
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 class HairDesign2 : public HairDesignBase {
 public:
     HairDesign2() : HairDesignBase(2) {}
@@ -22,3 +24,5 @@ protected:
         return engine::timerFn(&HairDesign2::HairDesign2_Completed);
     }
 };
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 class HairDesign3 : public HairDesignBase {
 public:
     HairDesign3() : HairDesignBase(3) {}
@@ -22,3 +24,5 @@ protected:
         return engine::timerFn(&HairDesign3::HairDesign3_Completed);
     }
 };
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 class HairDesign4 : public HairDesignBase {
 public:
     HairDesign4() : HairDesignBase(4) {}
@@ -22,3 +24,5 @@ protected:
         return engine::timerFn(&HairDesign4::HairDesign4_Completed);
     }
 };
+
+}  // namespace tavolin

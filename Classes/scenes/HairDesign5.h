@@ -6,6 +6,8 @@
 
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 class HairDesign5 : public HairDesignBase {
 public:
     HairDesign5() : HairDesignBase(5) {}
@@ -22,3 +24,5 @@ protected:
         return engine::timerFn(&HairDesign5::HairDesign5_Completed);
     }
 };
+
+}  // namespace tavolin

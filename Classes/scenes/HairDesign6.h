@@ -6,6 +6,8 @@
 
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 class HairDesign6 : public HairDesignBase {
 public:
     HairDesign6() : HairDesignBase(6) {}
@@ -22,3 +24,5 @@ protected:
         return engine::timerFn(&HairDesign6::HairDesign6_Completed);
     }
 };
+
+}  // namespace tavolin

@@ -25,6 +25,8 @@
 #include "kit/VyrTimer.h"
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 using namespace tavolin::design;
 
 namespace {
@@ -370,3 +372,5 @@ void HairDesignBase::accessoryTouchEnded() {
     if (engine::Node* accessory = accessoryWithTag(*this, selectedClipArtTag)) accessory->stopAllActions();
     stopRepeaters(*this);
 }
+
+}  // namespace tavolin

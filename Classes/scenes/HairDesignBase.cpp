@@ -26,6 +26,8 @@
 #include "platform/GoogleAnalytics.h"
 #include "platform/demoClass.h"
 
+namespace tavolin {
+
 using namespace tavolin::design;
 
 namespace {
@@ -613,3 +615,5 @@ void HairDesignBase::Show_ClipArt(float) {
         clipArtPanelItem->runAction(engine::RepeatForever::create(pulse));
     }
 }
+
+}  // namespace tavolin

@@ -48,6 +48,8 @@ class VyrButton;
 class VyrButtonImage;
 class VyrImage;
 
+namespace tavolin {
+
 class HairDesignBase : public engine::Layer {
 public:
     // --- constants -------------------------------------------------------------------
@@ -270,3 +272,5 @@ private:
     /// move listed together run together.
     bool m_combStoppedInGroup = false;
 };
+
+}  // namespace tavolin

@@ -21,6 +21,8 @@
 #include "kit/VyrTimer.h"
 #include "scenes/HairDesignBase.h"
 
+namespace tavolin {
+
 using namespace tavolin::design;
 
 namespace {
@@ -198,3 +200,5 @@ void HairDesignBase::Color_Close(engine::Ref* /*sender*/) {
 void HairDesignBase::Color_Flag_reset(float) { colorFlag = 0; }
 
 void HairDesignBase::Blank_Action(engine::Ref* /*sender*/) {}
+
+}  // namespace tavolin

@@ -29,6 +29,8 @@
 #include "scenes/HairDesign6.h"
 #include "scenes/LevelScreen.h"
 
+namespace tavolin {
+
 namespace {
 
 // --- types ---------------------------------------------------------------------------------
@@ -219,3 +221,5 @@ void HairStyleSelect::keyBackClicked() {
     if (!m_exit.begin(*this, "Back key")) return;
     engine::Director::instance().replaceScene(LevelScreen::scene());
 }
+
+}  // namespace tavolin

@@ -17,6 +17,8 @@ class Scene;
 class VyrButton;
 class VyrButtonImage;
 
+namespace tavolin {
+
 class HairStyleSelect : public MenuSceneBase {
 public:
     /// Number of hair designs, and of buttons.
@@ -65,3 +67,5 @@ public:
 private:
     void chooseDesign(int design);
 };
+
+}  // namespace tavolin

@@ -37,6 +37,8 @@
 #include "scenes/SceneCommon.h"
 #include "scenes/SpaTools.h"
 
+namespace tavolin {
+
 using engine::Vec2;
 using namespace spa;
 
@@ -929,3 +931,5 @@ void Hair_Spa::onExit() {
         VyrSound::stopEffect(id);
     Layer::onExit();
 }
+
+}  // namespace tavolin

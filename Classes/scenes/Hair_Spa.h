@@ -27,6 +27,8 @@ class Scene;
 class Touch;
 }  // namespace engine
 
+namespace tavolin {
+
 class Hair_Spa : public engine::Layer {
 public:
     /// A new scene holding a new spa layer; nullptr when the layer cannot be set up.
@@ -225,3 +227,5 @@ private:
     void allRinsed();
     void coatRinsedOff();
 };
+
+}  // namespace tavolin

@@ -27,6 +27,8 @@
 #include "platform/demoClass.h"
 #include "scenes/LevelScreen.h"
 
+namespace tavolin {
+
 namespace {
 
 // --- pictures and sounds ----------------------------------------------------------------
@@ -350,3 +352,5 @@ void HelloWorld::keyBackClicked() {
     // What the Back key does on this screen is up to the host.
     demoClass::GetActivityInstance();
 }
+
+}  // namespace tavolin

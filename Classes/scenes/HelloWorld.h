@@ -19,6 +19,8 @@ class Sprite;
 class VyrButton;
 class VyrButtonImage;
 
+namespace tavolin {
+
 class HelloWorld : public MenuSceneBase {
 public:
     /// Tags of the settings panel's three buttons.
@@ -89,3 +91,5 @@ private:
     /// The setting panel's sound picture for the current sound_flag.
     void showSoundPicture(const char* file);
 };
+
+}  // namespace tavolin

@@ -24,6 +24,8 @@
 #include "scenes/Hair_Spa.h"
 #include "scenes/HelloWorld.h"
 
+namespace tavolin {
+
 namespace {
 
 constexpr const char* kBackground = "level_bg.png";
@@ -179,3 +181,5 @@ void LevelScreen::keyBackClicked() {
     if (!m_exit.begin(*this, "Back key")) return;
     engine::Director::instance().replaceScene(HelloWorld::scene());
 }
+
+}  // namespace tavolin

@@ -17,6 +17,8 @@ class Scene;
 class VyrButton;
 class VyrButtonImage;
 
+namespace tavolin {
+
 class LevelScreen : public MenuSceneBase {
 public:
     /// A new scene holding one new LevelScreen layer (autoreleased); nullptr
@@ -57,3 +59,5 @@ private:
     /// The chosen button bursts and turns over; both stop answering.
     void choose(VyrButtonImage* chosenItem, VyrButton* chosenMenu, VyrButtonImage* otherItem, VyrButton* otherMenu);
 };
+
+}  // namespace tavolin

@@ -3,6 +3,8 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 
+namespace tavolin {
+
 bool MenuSceneBase::initMenu(const char* backgroundFile) {
     if (!engine::Layer::init()) return false;
     winSize = engine::Director::instance().getWinSize();
@@ -20,3 +22,5 @@ void MenuSceneBase::touchesEnded(const engine::TouchSet& touches) {
     storeTouch(touches);
     engine::log("->applyPosition(POSX*%3.0f, POSY*%3.0f);", touchPoint.x, touchPoint.y);
 }
+
+}  // namespace tavolin

@@ -13,6 +13,8 @@ class ParticleSystem;
 class Sprite;
 }  // namespace engine
 
+namespace tavolin {
+
 class MenuSceneBase : public engine::Layer {
 public:
     /// Keep the finger's place; a lift also logs it, for laying out buttons.
@@ -39,3 +41,5 @@ protected:
     /// Refuses a second scene change before the first is carried out.
     scenes::SceneExit m_exit;
 };
+
+}  // namespace tavolin

@@ -10,6 +10,8 @@
 #include "kit/VyrImage.h"
 #include "kit/VyrParticle.h"
 
+namespace tavolin {
+
 namespace scenes {
 
 namespace {
@@ -84,3 +86,5 @@ engine::ParticleSystem* addSelectBurst(engine::Layer& layer, int z) {
 }
 
 }  // namespace scenes
+
+}  // namespace tavolin

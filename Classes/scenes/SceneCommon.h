@@ -17,7 +17,7 @@ class Sprite;
 }  // namespace engine
 class VyrImage;
 
-namespace scenes {
+namespace tavolin::scenes {
 
 /// A new layer of type T after its init() (autoreleased); nullptr, with the
 /// half-made layer freed, when the set-up fails.
@@ -110,4 +110,4 @@ engine::ParticleSystem* addStars(engine::Layer& layer);
 /// `z` above the buttons; nullptr when the definition could not be read.
 engine::ParticleSystem* addSelectBurst(engine::Layer& layer, int z);
 
-}  // namespace scenes
+}  // namespace tavolin::scenes

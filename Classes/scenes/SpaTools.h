@@ -7,7 +7,7 @@
 
 #include "kit/VyrGrid.h"
 
-namespace spa {
+namespace tavolin::spa {
 
 // --- types ---------------------------------------------------------------------
 
@@ -215,4 +215,4 @@ inline constexpr int kZDryerAir = 501;
 /// The perfume's spray, over everything.
 inline constexpr int kZPerfumeSpray = 600;
 
-}  // namespace spa
+}  // namespace tavolin::spa

@@ -10,6 +10,8 @@
 #include "scenes/HelloWorld.h"
 #include "scenes/SceneCommon.h"
 
+namespace tavolin {
+
 namespace {
 
 constexpr const char* kSplashPicture = "splash_elvora_portarit.png";
@@ -76,3 +78,5 @@ void SplashActivity::keyBackClicked() {
     demoClass::GetActivityInstance();
     engine::log("Back Key Click");
 }
+
+}  // namespace tavolin

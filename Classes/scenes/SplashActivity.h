@@ -12,6 +12,8 @@ class Scene;
 class Sprite;
 }  // namespace engine
 
+namespace tavolin {
+
 class SplashActivity : public engine::Layer {
 public:
     /// A new scene holding one new SplashActivity layer (autoreleased);
@@ -44,3 +46,5 @@ private:
     /// Stores the location of (any) one touch of the set in touchPoint.
     void storeTouch(const engine::TouchSet& touches);
 };
+
+}  // namespace tavolin

@@ -16,6 +16,8 @@
 #include "kit/VyrImage.h"
 #include "scenes/HairDesignBase.h"
 
+using tavolin::HairDesignBase;
+
 namespace {
 
 using engine::TouchPhase;

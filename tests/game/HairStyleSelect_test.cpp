@@ -16,6 +16,8 @@
 #include "kit/VyrButtonImage.h"
 #include "scenes/HairStyleSelect.h"
 
+using tavolin::HairStyleSelect;
+
 using namespace engine;
 
 namespace {

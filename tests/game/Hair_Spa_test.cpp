@@ -22,6 +22,9 @@
 #include "scenes/Hair_Spa.h"
 #include "scenes/SpaTools.h"
 
+using tavolin::Hair_Spa;
+namespace spa = tavolin::spa;
+
 namespace {
 
 using engine::AudioEvent;

@@ -21,6 +21,8 @@
 #include "kit/VyrButtonImage.h"
 #include "scenes/HelloWorld.h"
 
+using tavolin::HelloWorld;
+
 using namespace engine;
 
 namespace {

@@ -10,6 +10,11 @@
 #include "scenes/Hair_Spa.h"
 #include "scenes/HelloWorld.h"
 
+using tavolin::HelloWorld;
+using tavolin::Hair_Spa;
+using tavolin::HairDesign3;
+namespace scenes = tavolin::scenes;
+
 namespace gametest {
 namespace {
 

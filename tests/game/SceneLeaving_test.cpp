@@ -21,6 +21,12 @@
 #include "scenes/HelloWorld.h"
 #include "scenes/LevelScreen.h"
 
+using tavolin::HelloWorld;
+using tavolin::LevelScreen;
+using tavolin::HairStyleSelect;
+using tavolin::Hair_Spa;
+using tavolin::HairDesignBase;
+
 using namespace engine;
 
 namespace {

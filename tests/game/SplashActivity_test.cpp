@@ -13,6 +13,8 @@
 #include "engine/Texture2D.h"
 #include "scenes/SplashActivity.h"
 
+using tavolin::SplashActivity;
+
 using namespace engine;
 
 namespace {
