@@ -11,6 +11,9 @@
 //   start=SCENE    first scene class         banner=PCT  banner height (top:PCT, bottom:PCT)
 //   tracking=ID    analytics tracking id     draw=every  composite every frame of a script
 //   stats=1        keep per-frame timings in window.tavolin.stats
+//   clock=manual   the game steps only when told, by window.tavolin.advance(N):
+//                  N frames of the runner's fixed 1/60 s step, then the frame
+//                  is presented (tests that play by touch, frame for frame)
 // Once a script has run, window.tavolin.done is true and .exitStatus holds
 // the headless runner's exit status for it; .trace holds the trace lines
 // (with trace=1) and .shots the shots it wrote, by name.
@@ -21,6 +24,7 @@
   const traceOn = params.get('trace') === '1';
   const scriptParam = params.get('script');
   const statsOn = params.get('stats') === '1';
+  const manualClock = params.get('clock') === 'manual';
   const canvas = document.getElementById('game');
   const stage = document.getElementById('stage');
   const cardsBox = document.getElementById('cards');
@@ -470,12 +474,26 @@
     requestAnimationFrame(interactiveFrame);
     const interval = last === null ? 1000 / 60 : now - last;
     last = now;
-    if (!document.hidden) {
+    if (!document.hidden && !manualClock) {
       Module._tavolin_frame(interval / 1000);
       afterStep();
       record(present(), interval);
     }
   }
+
+  // The manual clock: the same fixed step as a script, so that touches given
+  // between steps land on the same frames as the runner's script lines.
+  const FIXED_STEP = 1 / 60;
+  page.advance = function (frames) {
+    if (!page.started || !manualClock) return null;
+    const n = Math.max(0, Math.min(100000, Math.floor(frames)));
+    for (let i = 0; i < n; ++i) {
+      Module._tavolin_frame(FIXED_STEP);
+      afterStep();
+    }
+    record(present(), n * FIXED_STEP * 1000);
+    return Module._tavolin_time();
+  };
 
   // A script plays as fast as the page can step it, a slice at a time so
   // that the page stays alive; frames are shown between slices.
