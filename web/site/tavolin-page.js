@@ -14,6 +14,8 @@
 //   clock=manual   the game steps only when told, by window.tavolin.advance(N):
 //                  N frames of the runner's fixed 1/60 s step, then the frame
 //                  is presented (tests that play by touch, frame for frame)
+//   pace=display   with script=: one frame of the script on each display
+//                  frame, every one composited and presented (the benchmark)
 // Once a script has run, window.tavolin.done is true and .exitStatus holds
 // the headless runner's exit status for it; .trace holds the trace lines
 // (with trace=1) and .shots the shots it wrote, by name.
@@ -25,6 +27,7 @@
   const scriptParam = params.get('script');
   const statsOn = params.get('stats') === '1';
   const manualClock = params.get('clock') === 'manual';
+  const displayPace = !!scriptParam && params.get('pace') === 'display';
   const canvas = document.getElementById('game');
   const stage = document.getElementById('stage');
   const cardsBox = document.getElementById('cards');
@@ -286,10 +289,12 @@
     return performance.now() - t0;
   }
 
-  function record(presentMs, intervalMs) {
+  // `stepMs`: the whole call into the game, when it was measured.
+  function record(presentMs, intervalMs, stepMs) {
     if (!statsOn) return;
     page.stats.push({ time: Module._tavolin_time(), logic: Module._tavolin_logic_ms(),
-                      compositing: Module._tavolin_compositing_ms(), present: presentMs, interval: intervalMs });
+                      compositing: Module._tavolin_compositing_ms(), present: presentMs, interval: intervalMs,
+                      step: stepMs === undefined ? null : stepMs });
   }
 
   // --- cards ------------------------------------------------------------------------
@@ -505,12 +510,34 @@
     afterStep();
     record(present(), performance.now() - t0);
     if (more === 1) { channel.port2.postMessage(0); return; }
+    scriptDone();
+  }
+  channel.port1.onmessage = scriptSlice;
+
+  function scriptDone() {
     page.exitStatus = Module._tavolin_exit_status();
     page.done = true;
     syncStorage();
     console.log('tavolin: script done at ' + Module._tavolin_time().toFixed(3));
   }
-  channel.port1.onmessage = scriptSlice;
+
+  // A script at the display's pace: each animation frame plays the script up
+  // to its next frame (touches and other steps on the way), composites and
+  // presents it, as a player's device would.
+  let lastPaced = null;
+  function pacedFrame(now) {
+    const interval = lastPaced === null ? 1000 / 60 : now - lastPaced;
+    lastPaced = now;
+    const t0 = performance.now();
+    const before = Module._tavolin_time();
+    let more;
+    do more = Module._tavolin_play_script(0); while (more === 1 && Module._tavolin_time() === before);
+    const stepMs = performance.now() - t0;
+    afterStep();
+    record(present(), interval, stepMs);
+    if (more === 1) requestAnimationFrame(pacedFrame);
+    else scriptDone();
+  }
 
   async function fetchScript(name) {
     const file = name.endsWith('.script') ? name : name + '.script';
@@ -556,7 +583,8 @@
     afterStep();
     present();
     listenForInput();
-    if (scriptParam) channel.port2.postMessage(0);
+    if (displayPace) requestAnimationFrame(pacedFrame);
+    else if (scriptParam) channel.port2.postMessage(0);
     else requestAnimationFrame(interactiveFrame);
   }
 
