@@ -46,6 +46,12 @@ std::string Trace::formatLine(double seconds, const std::string& event) {
             line += "\\n";
         } else if (c == '\r') {
             line += "\\r";
+        } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) {
+            // Other control bytes too (an escape sequence in a host's text
+            // would act on the terminal that shows the trace).
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            line += hex;
         } else {
             line += c;
         }

@@ -27,7 +27,8 @@ public:
     [[nodiscard]] bool enabled() const { return m_file != nullptr || static_cast<bool>(m_sink); }
 
     /// One event at `seconds` of game time; `event` is "kind: details".
-    /// Line breaks inside an event are written as "\n" so that it stays one line.
+    /// Line breaks inside an event are written as "\n" and "\r", and other
+    /// control bytes but the tab as "\xNN", so that it stays one plain line.
     void write(double seconds, const std::string& event);
     /// Writes out what is buffered.
     void flush();

@@ -1,5 +1,6 @@
 #include "platform/HostCallbacks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <string>
@@ -45,7 +46,9 @@ void ScaleMyView(std::string_view text) {
     if (percent > tavolin::kMaxViewPercent || percent < -tavolin::kMaxViewPercent) {
         // A banner taller than the screen is a host fault: take the largest there is.
         const int clamped = percent > 0 ? tavolin::kMaxViewPercent : -tavolin::kMaxViewPercent;
-        engine::log("ScaleMyView: %d per cent is beyond %d, taken as %d", percent, tavolin::kMaxViewPercent, clamped);
+        // The host's own text: a runaway number was saturated while reading.
+        engine::log("ScaleMyView: \"%.*s\" per cent is beyond %d, taken as %d",
+                    int(std::min<std::size_t>(text.size(), 64)), text.data(), tavolin::kMaxViewPercent, clamped);
         percent = clamped;
     }
     ScalePixels = float(percent);

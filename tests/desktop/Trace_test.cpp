@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "RunnerProcess.h"
 
@@ -20,8 +22,15 @@ TEST(RunnerTrace, TimesHaveThreeDecimalsFromWholeMilliseconds) {
     for (const auto& [t, line] : cases) EXPECT_EQ(Trace::formatLine(t, "scene: HelloWorld"), line) << t;
 }
 
-TEST(RunnerTrace, AnEventStaysOneLine) {
-    EXPECT_EQ(Trace::formatLine(1, "log: two\nlines\r"), "1.000 log: two\\nlines\\r");
+TEST(RunnerTrace, AnEventStaysOnePlainLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"log: two\nlines\r", "1.000 log: two\\nlines\\r"},
+        // A host's text may carry a terminal's escape sequence, a NUL or DEL.
+        {std::string("log: ignoring \"\x01\x1b[2J\0\x7f\"", 23), "1.000 log: ignoring \"\\x01\\x1b[2J\\x00\\x7f\""},
+        // Tabs and bytes above 0x7f (UTF-8 text) are kept as they are.
+        {"store: name = a\tb \xc3\xa9", "1.000 store: name = a\tb \xc3\xa9"},
+    };
+    for (const auto& [event, line] : cases) EXPECT_EQ(Trace::formatLine(1, event), line) << event;
 }
 
 TEST(RunnerTrace, WritesToTheSinkAndTheFileAndRefusesAnUnwritablePath) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include "GameFixture.h"
 #include "app/AppDelegate.h"
@@ -203,9 +204,16 @@ TEST_F(AppTest, TextWithoutANumberChangesNothing) {
 
 TEST_F(AppTest, AReportBeyondAHundredIsLoggedAndTakenAsAHundred) {
     boot();
-    AndroidJNI::ScaleMyView("99999999999");
-    EXPECT_FLOAT_EQ(ScalePixels, 100.f);
-    EXPECT_TRUE(logged("ScaleMyView: 2147483647 per cent is beyond 100, taken as 100"));
+    // The log names what the host sent, not the number it was read as.
+    for (const auto& [text, taken, line] :
+         {std::tuple{"99999999999", 100.f, "ScaleMyView: \"99999999999\" per cent is beyond 100, taken as 100"},
+          std::tuple{"-99999999999", -100.f, "ScaleMyView: \"-99999999999\" per cent is beyond 100, taken as -100"},
+          std::tuple{"101", 100.f, "ScaleMyView: \"101\" per cent is beyond 100, taken as 100"}}) {
+        SCOPED_TRACE(text);
+        AndroidJNI::ScaleMyView(text);
+        EXPECT_FLOAT_EQ(ScalePixels, taken);
+        EXPECT_TRUE(logged(line));
+    }
     EXPECT_TRUE(logged("100 View Scale"));
 }
 
