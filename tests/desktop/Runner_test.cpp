@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
+#include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "RunnerProcess.h"
 #include "engine/Image.h"
@@ -125,6 +132,140 @@ INSTANTIATE_TEST_SUITE_P(
                 "tavolin: no asset folder at \"/no/assets\""}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// --- inputs that once hung, ran out of memory or misbehaved -------------------------------
+
+std::string repeated(const std::string& line, std::size_t bytes) {
+    std::string text;
+    while (text.size() + line.size() <= bytes) text += line;
+    return text;
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+/// A small PNG whose header claims `side` x `side` pixels: a megabyte's worth
+/// of file that would decode to gigabytes.
+std::vector<std::uint8_t> pictureBomb(int side) {
+    const std::vector<std::uint32_t> pixels(16, 0xFF336699u);
+    std::vector<std::uint8_t> bytes = engine::Image::encodePng(pixels.data(), 4, 4).value();
+    // The header chunk's data (width, height, ...) starts after the 8-byte
+    // signature and the chunk's length and type; its CRC covers type and data.
+    for (int at : {16, 20})
+        for (int i = 0; i < 4; ++i) bytes[std::size_t(at + i)] = std::uint8_t(unsigned(side) >> (24 - 8 * i));
+    const std::uint32_t crc = crc32(bytes.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) bytes[std::size_t(29 + i)] = std::uint8_t(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+struct Reproduction {
+    const char* what;
+    /// Makes the script's text (some are a megabyte).
+    std::function<std::string()> script;
+    std::vector<std::string> args;
+    int status;
+    /// Standard error exactly, FILE standing for the script's path.
+    std::string err;
+    /// Lines that must be in the trace (after the time), in this order.
+    std::vector<std::string> traced;
+    /// A picture of the generated assets replaced by a bomb of that side.
+    std::string bombed = {};
+    int bombSide = 0;
+};
+
+void PrintTo(const Reproduction& r, std::ostream* os) { *os << r.what; }
+
+class RunnerReproduction : public RunnerTest, public ::testing::WithParamInterface<Reproduction> {};
+
+TEST_P(RunnerReproduction, EndsAsStatedAndQuickly) {
+    const Reproduction& c = GetParam();
+    const std::string script = write("r.script", c.script());
+    std::vector<std::string> args = {"--headless", "--script", script, "--trace", "-"};
+    if (!c.bombed.empty()) {
+        // The generated assets seen through links, one picture swapped.
+        const fs::path assets = dir / "assets";
+        fs::create_directories(assets);
+        for (const auto& entry : fs::directory_iterator(TAVOLIN_ASSET_DIR))
+            if (entry.path().filename() != c.bombed) fs::create_symlink(entry.path(), assets / entry.path().filename());
+        const auto bomb = pictureBomb(c.bombSide);
+        std::ofstream(assets / c.bombed, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bomb.data()), std::streamsize(bomb.size()));
+        args.insert(args.end(), {"--assets", assets.string()});
+    }
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = run(args);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, c.status) << result.err;
+    std::string err = c.err;
+    if (const auto at = err.find("FILE"); at != std::string::npos) err.replace(at, 4, script);
+    EXPECT_EQ(result.err, err);
+    // Each once took seconds, gigabytes or forever.
+    EXPECT_LT(took, std::chrono::seconds(60));
+    std::size_t from = 0;
+    for (const std::string& line : c.traced) {
+        const auto at = result.out.find(" " + line + "\n", from);
+        ASSERT_NE(at, std::string::npos) << "no \"" << line << "\" after byte " << from << " of\n" << result.out;
+        from = at + line.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RunnerReproduction,
+    ::testing::Values(
+        // Every stroke was listed before anything ran: 2.9 GB for this, and
+        // std::bad_alloc (exit 134) for a megabyte of the same lines.
+        Reproduction{"AMegabyteOfLongStrokes",
+                     [] { return repeated("stroke 0.01 0 0 1000 0\n", 1 << 20); },
+                     {},
+                     2,
+                     "tavolin: FILE:52: this line takes the script past 5184000 frames (24 hours of game time)\n",
+                     {}},
+        // 2.16e9 frames asked for: a run that never ended.
+        Reproduction{"FramesForMonths",
+                     [] { return repeated("frames 216000\n", 140 << 10); },
+                     {},
+                     2,
+                     "tavolin: FILE:25: this line takes the script past 5184000 frames (24 hours of game time)\n",
+                     {}},
+        // The message once carried the line's raw bytes to the terminal.
+        Reproduction{"ControlBytesInABadLine",
+                     [] { return std::string("wait 1\nta\x1b[2J\x07p\0 1 2\n", 21); },
+                     {},
+                     2,
+                     "tavolin: FILE:2: unknown command \"ta\\x1b[2J\\x07p\\0\"\n",
+                     {}},
+        // Once stored as 2.1e7 and applied to every later scene.
+        Reproduction{"ABannerReportBeyondAHundred",
+                     [] {
+                         return std::string(
+                             "wait 0.5\nhost ScaleMyView 99999999999\nwait 1\npresent LevelScreen\n"
+                             "wait 1\n");
+                     },
+                     {"--start-scene", "HelloWorld"},
+                     0,
+                     "",
+                     {"log: ScaleMyView: \"99999999999\" per cent is beyond 100, taken as 100",
+                      "store: Scale_Ratio = 1.01", "log: 100 View Scale", "scene: LevelScreen"}},
+        // A 16384 x 16384 picture was decoded (2.1 GB, seconds); now the
+        // splash goes on without it and its play button still leads on.
+        Reproduction{"APictureBombInTheAssets",
+                     [] { return std::string("wait 0.5\ntap 398 177\nwait 1.5\n"); },
+                     {},
+                     0,
+                     "",
+                     {"log: Image: picture \"splash_elvora_portarit.png\" declares 16384 x 16384 pixels, beyond "
+                      "4096 x 4096; not decoded",
+                      "scene: SplashActivity", "scene: HelloWorld"},
+                     "splash_elvora_portarit.png",
+                     16384}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(RunnerTest, TheSameScriptAndSeedGiveTheSameTraceByteForByte) {
     const std::string script = write("s.script",
                                      "wait 0.5\ntap 384 180\nwait 1\nstroke 20 100 100 300 400\nkey back\n"
@@ -166,8 +307,8 @@ TEST_F(RunnerTest, TheTourRunsHeadlessAndWritesAShotForEveryShotLine) {
 }
 
 TEST_F(RunnerTest, ATraceThatCannotBeWrittenIsOneMessageAndAFailedRun) {
-    const auto result = run({"--headless", "--script", write("t.script", "wait 0.5\ntap 384 180\nwait 0.5\n"), "--trace",
-                             "/dev/full"});
+    const auto result =
+        run({"--headless", "--script", write("t.script", "wait 0.5\ntap 384 180\nwait 0.5\n"), "--trace", "/dev/full"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "tavolin: cannot write the trace to \"/dev/full\" (No space left on device)\n");
 }
@@ -178,7 +319,8 @@ TEST_F(RunnerTest, AStoreThatCannotBeSavedIsSaidOnceAndTheRunGoesOn) {
     const auto result =
         run({"--headless", "--script", write("s.script", "wait 0.5\ntap 384 180\nwait 1\n"), "--trace", "-"});
     EXPECT_EQ(result.status, 0) << result.err;
-    const std::string said = "tavolin: cannot save the store in \"" + (dir / "data").string() + "\"; its old file is kept\n";
+    const std::string said =
+        "tavolin: cannot save the store in \"" + (dir / "data").string() + "\"; its old file is kept\n";
     EXPECT_EQ(result.err, said);
     // The game flushed and failed along the way, logged in the trace; the run still played.
     EXPECT_NE(result.out.find("log: KeyValueStore: cannot write"), std::string::npos);
@@ -202,14 +344,61 @@ TEST_F(RunnerTest, AStoreInAReadOnlyFolderKeepsItsOldFile) {
     EXPECT_EQ(readText(store.string()), before);
 }
 
+TEST_F(RunnerTest, AStoreFlushReachesTheDiskBeforeAndAfterItsRename) {
+    // Without the syncs a power cut can leave the new name over empty blocks,
+    // or the old file back after a rename that never reached the disk. Only
+    // the system calls show it.
+    const std::string strace = "/usr/bin/strace";
+    if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const fs::path log = dir / "calls.txt";
+    const fs::path data = dir / "data";
+    const auto result = runProcess(
+        {strace, "-f", "-qq", "-o", log.string(), "-e", "trace=openat,open,fsync,fdatasync,rename,renameat,renameat2",
+         TAVOLIN_RUNNER, "--assets", TAVOLIN_ASSET_DIR, "--data-dir", data.string(), "--headless", "--script",
+         write("s.script", "wait 0.2\nhost isAdColonyAdAvailable\nwait 0.2\n")},
+        // The leak checker cannot work under a tracer.
+        {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    if (result.status != 0 && result.err.find("ptrace") != std::string::npos)
+        GTEST_SKIP() << "tracing is not allowed here: " << result.err;
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const std::string store = (data / "store.xml").string();
+    const std::regex opened(R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]*)", ([^)]*)\)\s*= (\d+))re");
+    const std::regex synced(R"re((?:fsync|fdatasync)\((\d+)\)\s*= 0)re");
+    const std::regex renamed(R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)")re");
+    std::map<std::string, std::string> fileOf;  // open descriptor -> path
+    std::set<std::string> syncedFiles;
+    std::string pendingDirectory;  // renamed into, not yet synced
+    int renames = 0;
+    for (const std::string& line : splitLines(readText(log.string()))) {
+        std::smatch m;
+        if (std::regex_search(line, m, opened)) {
+            fileOf[m[3].str()] = m[1].str();
+            syncedFiles.erase(m[1].str());
+        } else if (std::regex_search(line, m, synced) && fileOf.count(m[1].str())) {
+            const std::string& file = fileOf[m[1].str()];
+            syncedFiles.insert(file);
+            if (file == pendingDirectory) pendingDirectory.clear();
+        } else if (std::regex_search(line, m, renamed) && m[2].str() == store) {
+            EXPECT_TRUE(syncedFiles.count(m[1].str())) << m[1].str() << " renamed before it was synced";
+            EXPECT_TRUE(pendingDirectory.empty()) << "the last rename's folder was never synced";
+            pendingDirectory = data.string();
+            ++renames;
+        }
+    }
+    EXPECT_GE(renames, 2) << "start-up and the callback each flush the store";
+    EXPECT_TRUE(pendingDirectory.empty()) << "the folder of the last rename was never synced";
+}
+
 TEST_F(RunnerTest, WithNoDisplayAtAllTheWindowIsExitThreeNotAnUnseenWindow) {
     // SDL_VIDEODRIVER empty: the runner may not settle for an offscreen window.
     struct Case {
         const char* what;
         std::vector<std::string> env;
     };
-    for (const Case& c : {Case{"nothing set", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
-                          Case{"a display that is not there", {"DISPLAY=:97", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}}}) {
+    for (const Case& c :
+         {Case{"nothing set", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+          Case{"a display that is not there", {"DISPLAY=:97", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}}}) {
         const auto result = run({"--script", write("w.script", "wait 0.1\n")}, c.env);
         EXPECT_EQ(result.status, 3) << c.what << ": " << result.err;
         // SDL may say something of its own while it looks; the runner says one line.

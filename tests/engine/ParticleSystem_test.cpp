@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -597,6 +598,30 @@ TEST_F(ParticleSystemTest, TheSameSeedGivesTheSameParticles) {
     }
     ASSERT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(ParticleSystemTest, ABirthOffsetTakesItsTwoDrawsInOneOrderWhateverTheCompiler) {
+    // Written as one call, the two draws of the offset come in whichever
+    // order the compiler evaluates arguments (GCC and clang differ), and with
+    // them every particle picture. The life is drawn first, then y, then x.
+    auto s = load("offset.plist",
+                  stillParticle() + real("sourcePositionVariancex", 10) + real("sourcePositionVariancey", 1000));
+    ASSERT_TRUE(s);
+    s->setPosition(100.f, 200.f);
+    for (const std::uint32_t seed : {7u, 99u, 2024u}) {
+        SCOPED_TRACE(seed);
+        s->resetSystem();
+        engine::Random::seed(seed);
+        s->update(kFrame);
+        ASSERT_EQ(s->getParticleCount(), 1);
+        engine::Random::seed(seed);
+        (void)engine::Random::nextSigned();  // the life
+        const float y = 1000.f * engine::Random::nextSigned();
+        const float x = 10.f * engine::Random::nextSigned();
+        const Vec2 born = s->particleAt(0).position;
+        EXPECT_NEAR(born.x, 100.f + x, 1e-3f);
+        EXPECT_NEAR(born.y, 200.f + y, 1e-2f);
+    }
 }
 
 }  // namespace
