@@ -632,9 +632,11 @@ void Hair_Spa::moveShower() {
         if (opacityOf(conditionerCoat) < kCoatRinsedBelow) coatRinsedOff();
     }
 
+    // The spray's box is the same for every patch and drop: work it out once a move.
+    const engine::Rect spray = showerHit->boundingBox();
     for (std::size_t i = 0; i < lather.size(); ++i) {
         VyrImage* patch = lather[i];
-        if (!overlaps(showerHit, patch) || opacityOf(patch) <= kRinseVisibleAbove ||
+        if (!spray.intersectsRect(patch->boundingBox()) || opacityOf(patch) <= kRinseVisibleAbove ||
             latherRinsable[i] != Rinse::Rinsable)
             continue;
         setClampedOpacity(dirtMask, opacityOf(dirtMask) - kMaskRinseStep);
@@ -652,7 +654,7 @@ void Hair_Spa::moveShower() {
     }
 
     for (std::size_t j = 0; j < waterDrops.size(); ++j) {
-        if (overlaps(showerHit, waterDrops[j]) && waterDrops[j]->fetchHidden()) {
+        if (waterDrops[j]->fetchHidden() && spray.intersectsRect(waterDrops[j]->boundingBox())) {
             dryerCount = 0;
             startDripping(static_cast<int>(j));
         }
@@ -665,6 +667,10 @@ void Hair_Spa::moveShower() {
 
 void Hair_Spa::startDripping(int drop) {
     VyrImage* node = waterDrops[static_cast<std::size_t>(drop)];
+    // A hidden drop with its drip running is waiting out its delay: leave it.
+    // Rebuilding the drip on every move of the shower would put its fall off
+    // for as long as the spray stays on it (and build a sequence per drop per move).
+    if (node->fetchRunAction() > 0) return;
     // The drop drips from its place on the hair, not from wherever it was
     // stopped: the dryer stops drops mid-fall, and starting from there would
     // walk them a little further down the face on every rinse.

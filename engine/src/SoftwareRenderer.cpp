@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "engine/Image.h"
 #include "engine/Log.h"
@@ -127,34 +126,42 @@ pixman_op_t operatorFor(BlendFunc blend) {
     return PIXMAN_OP_OVER;
 }
 
-/// pixman's 16.16 fixed point of `v`, or nothing when `v` is beyond what it
-/// holds (about +-32768) or not a number: converting such a value is
-/// undefined, and a node scaled down to almost nothing maps the target to
-/// texture coordinates in the billions.
-std::optional<pixman_fixed_t> toFixed(double v) {
-    constexpr double kLimit = 2147483647.0 / 65536.0;
-    if (!(std::abs(v) < kLimit)) return std::nullopt;
-    return pixman_double_to_fixed(v);
+/// 16.16 fixed point of `v`, or false when it does not fit (pixman's own
+/// conversion macro overflows silently there). NaN does not fit either.
+bool toFixed(double v, pixman_fixed_t& out) {
+    constexpr double kLimit = 2147483647.0 / 65536.0;  // largest 16.16 value
+    if (!(v > -kLimit && v < kLimit)) return false;
+    out = static_cast<pixman_fixed_t>(v * 65536.0);  // truncation, as pixman_double_to_fixed
+    return true;
 }
 
-/// Sets the image's transform; false (and nothing set) when a coefficient
-/// does not fit pixman's fixed point, in which case the caller draws nothing.
-[[nodiscard]] bool setTransform(pixman_image_t* image, const Affine& s) {
-    const std::array<std::optional<pixman_fixed_t>, 6> f = {toFixed(s.a), toFixed(s.c), toFixed(s.tx),
-                                                           toFixed(s.b), toFixed(s.d), toFixed(s.ty)};
-    for (const auto& v : f)
-        if (!v) return false;
+/// Sets the sampling transform of a source; false (and nothing set) when a
+/// coefficient is beyond 16.16 fixed point: a transform that collapses or
+/// flings the quad that far draws nothing.
+bool setTransform(pixman_image_t* image, const Affine& s) {
     pixman_transform_t t;
-    t.matrix[0][0] = *f[0];
-    t.matrix[0][1] = *f[1];
-    t.matrix[0][2] = *f[2];
-    t.matrix[1][0] = *f[3];
-    t.matrix[1][1] = *f[4];
-    t.matrix[1][2] = *f[5];
+    if (!toFixed(s.a, t.matrix[0][0]) || !toFixed(s.c, t.matrix[0][1]) || !toFixed(s.tx, t.matrix[0][2]) ||
+        !toFixed(s.b, t.matrix[1][0]) || !toFixed(s.d, t.matrix[1][1]) || !toFixed(s.ty, t.matrix[1][2]))
+        return false;
     t.matrix[2][0] = 0;
     t.matrix[2][1] = 0;
     t.matrix[2][2] = pixman_fixed_1;
-    return pixman_image_set_transform(image, &t) != 0;
+    pixman_image_set_transform(image, &t);
+    return true;
+}
+
+/// Sets `s` (target pixels to source pixels) on `image` for a composite into
+/// `box`, and names the source origin to hand to pixman. Far from the target's
+/// origin a translation can outgrow 16.16 although the box itself is near the
+/// source; the transform is then measured from the box's corner instead.
+/// False when neither fits: the mapping is degenerate and draws nothing.
+bool placeSource(pixman_image_t* image, const Affine& s, const Box& box, int& srcX, int& srcY) {
+    srcX = box.x0;
+    srcY = box.y0;
+    if (setTransform(image, s)) return true;
+    srcX = 0;
+    srcY = 0;
+    return setTransform(image, s.after(Affine{1, 0, 0, 1, double(box.x0), double(box.y0)}));
 }
 
 pixman_color_t pixmanColor(std::uint32_t premultipliedArgb) {
@@ -174,18 +181,12 @@ pixman_image_t* opacityMask(std::uint8_t opacity) {
     return opacity == 255 ? nullptr : solid(std::uint32_t(opacity) << 24);
 }
 
-/// A triangle in pixman's fixed point; nothing when a corner lies beyond
-/// what fixed point holds.
-std::optional<pixman_triangle_t> fixedTriangle(const std::array<double, 2>& p1, const std::array<double, 2>& p2,
-                                               const std::array<double, 2>& p3) {
-    std::array<pixman_point_fixed_t, 3> corners{};
-    const std::array<const std::array<double, 2>*, 3> points = {&p1, &p2, &p3};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto x = toFixed((*points[i])[0]), y = toFixed((*points[i])[1]);
-        if (!x || !y) return std::nullopt;
-        corners[i] = {*x, *y};
-    }
-    return pixman_triangle_t{corners[0], corners[1], corners[2]};
+/// A triangle in 16.16 fixed point; false when a corner lies beyond what
+/// fixed point holds (tens of thousands of pixels off the target).
+bool fixedTriangle(const std::array<double, 2>& p1, const std::array<double, 2>& p2, const std::array<double, 2>& p3,
+                   pixman_triangle_t& out) {
+    return toFixed(p1[0], out.p1.x) && toFixed(p1[1], out.p1.y) && toFixed(p2[0], out.p2.x) &&
+           toFixed(p2[1], out.p2.y) && toFixed(p3[0], out.p3.x) && toFixed(p3[1], out.p3.y);
 }
 
 /// The affine map taking a triangle's target positions to its texture
@@ -440,7 +441,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         srcX += static_cast<int>(std::lround(targetToSub.tx));
         srcY += static_cast<int>(std::lround(targetToSub.ty));
     } else {
-        if (!setTransform(src.image, targetToSub)) return;
+        if (!placeSource(src.image, targetToSub, box, srcX, srcY)) return;
         pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         pixman_image_set_repeat(src.image, aligned ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
     }
@@ -482,11 +483,10 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
             Affine m;
             if (!triangleMapping(v, m)) break;
             if (j > i && !m.near(mapping, kSameMappingTolerance)) break;
-            // A triangle reaching beyond fixed point's range is left out.
-            if (const auto tri = fixedTriangle({v[0].position.x, v[0].position.y},
-                                               {v[1].position.x, v[1].position.y},
-                                               {v[2].position.x, v[2].position.y}))
-                batch.push_back(*tri);
+            pixman_triangle_t tri;
+            if (fixedTriangle({v[0].position.x, v[0].position.y}, {v[1].position.x, v[1].position.y},
+                              {v[2].position.x, v[2].position.y}, tri))
+                batch.push_back(tri);
             for (int k = 0; k < 3; ++k) {
                 minX = std::min(minX, double(v[k].position.x));
                 maxX = std::max(maxX, double(v[k].position.x));
@@ -511,11 +511,12 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
         ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, texture.pixelsWide(), texture.pixelsHigh(),
                                               pixman_image_get_data(texImage), pixman_image_get_stride(texImage)));
         if (!src) continue;
-        if (!setTransform(src.image, mapping)) continue;
+        int srcX = 0, srcY = 0;
+        if (!placeSource(src.image, mapping, box, srcX, srcY)) continue;
         pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
-        pixman_image_composite32(op, src.image, mask.image, dst.image, box.x0, box.y0, 0, 0, box.x0, box.y0,
-                                 box.width(), box.height());
+        pixman_image_composite32(op, src.image, mask.image, dst.image, srcX, srcY, 0, 0, box.x0, box.y0, box.width(),
+                                 box.height());
         ++m_drawCount;
     }
 }
@@ -536,9 +537,8 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
     } else {
         const auto p00 = t.apply(0, 0), p10 = t.apply(size.width, 0);
         const auto p01 = t.apply(0, size.height), p11 = t.apply(size.width, size.height);
-        const auto first = fixedTriangle(p00, p10, p11), second = fixedTriangle(p00, p11, p01);
-        if (!first || !second) return;
-        const pixman_triangle_t tris[2] = {*first, *second};
+        pixman_triangle_t tris[2];
+        if (!fixedTriangle(p00, p10, p11, tris[0]) || !fixedTriangle(p00, p11, p01, tris[1])) return;
         pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
     }
     ++m_drawCount;
@@ -586,8 +586,9 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
             const double nx = -dy / len * 0.5, ny = dx / len * 0.5;
             const std::array<double, 2> q0{a[0] + nx, a[1] + ny}, q1{b[0] + nx, b[1] + ny};
             const std::array<double, 2> q2{b[0] - nx, b[1] - ny}, q3{a[0] - nx, a[1] - ny};
-            for (const auto& tri : {fixedTriangle(q0, q1, q2), fixedTriangle(q0, q2, q3)})
-                if (tri) tris.push_back(*tri);
+            pixman_triangle_t side[2];
+            if (!fixedTriangle(q0, q1, q2, side[0]) || !fixedTriangle(q0, q2, q3, side[1])) continue;
+            tris.insert(tris.end(), side, side + 2);
         }
         if (!tris.empty())
             pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0,

@@ -456,6 +456,52 @@ TEST_F(SoftwareRendererTest, ShapesBeyondFixedPointDrawNothing) {
     EXPECT_TRUE(colorNear(px(30, 2), kWhite, 0));
 }
 
+// Scaled nearly to nothing, a quad's inverse mapping runs into the millions of
+// texture pixels: more than the compositor's 16.16 fixed point holds. Such a
+// quad covers less than a pixel and must draw nothing (and convert nothing
+// out of range); a sprite far from the origin but really on screen still draws.
+TEST_F(SoftwareRendererTest, QuadsScaledToNothingDrawNothingButFarOnesDo) {
+    RefPtr<Texture2D> t(testing::solidTexture(8, 8, kWhite));
+    struct Case {
+        const char* name;
+        AffineTransform toTarget;
+    };
+    const Case cases[] = {
+        {"scaled to a ten-thousandth", {1e-4f, 0, 0, -1e-4f, 40, 40}},
+        {"x squeezed, y stretched", {1e-6f, 0, 0, -1e3f, 40, 40}},
+        {"turned and squeezed", {7e-5f, 7e-5f, -7e-5f, 7e-5f, 30, 30}},
+        {"squeezed on a parent's offset", {2e-4f, 0, 0, -2e-4f, -5e6f, 30}},
+    };
+    for (const Case& c : cases) {
+        QuadCommand q;
+        q.texture = t.get();
+        q.source = Rect(0, 0, 8, 8);
+        q.size = Size(8, 8);
+        q.toTarget = c.toTarget;
+        r.beginFrame(kSide, kSide);
+        r.drawQuad(q);
+        q.color = {200, 100, 50};
+        r.drawQuad(q);
+        r.endFrame();
+        EXPECT_TRUE(frameIsBlack()) << c.name;
+    }
+    // A wide picture shrunk 64 times and placed 900 pixels from the origin:
+    // its mapping's offset is beyond 16.16 too, but the sprite is on screen.
+    SoftwareRenderer wide;
+    RefPtr<Texture2D> strip(testing::solidTexture(2048, 64, kGreen));
+    QuadCommand q;
+    q.texture = strip.get();
+    q.source = Rect(0, 0, 2048, 64);
+    q.size = Size(2048, 64);
+    q.toTarget = {1.f / 64, 0, 0, -1.f / 64, 900, 2};
+    wide.beginFrame(1024, 4);
+    wide.drawQuad(q);
+    wide.endFrame();
+    EXPECT_TRUE(colorNear(wide.frame().at(915, 1), kGreen, 0));
+    EXPECT_TRUE(colorNear(wide.frame().at(899, 1), kBlack, 0));
+    EXPECT_TRUE(colorNear(wide.frame().at(933, 1), kBlack, 0));
+}
+
 TEST_F(SoftwareRendererTest, RenderTargetsRedirectDrawingEvenOutsideAFrame) {
     RefPtr<Texture2D> target(Texture2D::createEmpty(16, 8));
     RefPtr<Texture2D> red(testing::solidTexture(4, 4, kRed));

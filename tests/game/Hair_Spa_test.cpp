@@ -712,6 +712,26 @@ TEST_F(SpaTest, CancelledTouchPutsTheToolBack) {
     EXPECT_EQ(s.showerTool->getPosition(), Vec2(653, 121));
 }
 
+// The shower held still over a waiting drop sends a move every frame; each
+// move must leave the drop's drip alone, or its 1-4 s wait would start over
+// on every move and the drop would never fall while the spray is on it.
+TEST_F(SpaTest, DropsUnderAHeldShowerFallWithinTheirLongestWait) {
+    Hair_Spa& s = spa();
+    const Vec2 home = at(spa::kWaterDrops[0]);
+    pickUp(s.showerTool);
+    hold(home - kSpray, 1);
+    VyrImage* drop = s.waterDrops[0];
+    ASSERT_GT(drop->numberOfRunningActions(), 0u);
+    bool fell = false;
+    for (int i = 0; i < 5 * 60 && !fell; ++i) {
+        hold(home - kSpray, 1);  // one move a frame, as a finger sends
+        frames(1);
+        fell = drop->isVisible() && drop->getPositionY() < home.y - 1;
+    }
+    EXPECT_TRUE(fell) << "the drop falls while the shower stays on it";
+    release();
+}
+
 TEST_F(SpaTest, DripsFromTheirPlaceAfterTheDryerStopsThemMidFall) {
     Hair_Spa& s = spa();
     const Vec2 home = at(spa::kWaterDrops[0]);
