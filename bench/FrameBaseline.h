@@ -1,15 +1,16 @@
 #pragma once
 // The yardstick the drawing benchmarks share: one full-screen sprite drawn
-// at the game's 768 x 1024 frame with the software renderer. Every case
-// reports "ms" (wall time of one frame) and "x_baseline" (that time over
-// the baseline's, measured in the same program), so the ratios compare
-// across machines and across benchmark programs.
+// at the game's 768 x 1024 frame with the software renderer, a plain copy.
+// Every case is timed beside a blit frame in the same iteration and reports
+// its cost per composited pixel as a multiple of the blit's, so the ratios
+// compare across machines and across benchmark programs, and a shared
+// machine's load moves both sides of each ratio alike.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -26,8 +27,6 @@ namespace bench {
 
 inline constexpr int kFrameW = 768;  // pixels
 inline constexpr int kFrameH = 1024;
-/// Frames averaged for the baseline.
-inline constexpr int kBaselineFrames = 60;
 
 // --- functions ------------------------------------------------------------------
 
@@ -69,36 +68,64 @@ inline engine::Node* fullScreenScene(int layers = 1) {
     return root;
 }
 
-inline double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-/// Milliseconds of one full-screen-sprite frame, measured once per program.
-inline double baselineMs() {
-    static const double ms = [] {
-        engine::SoftwareRenderer r;
-        engine::RefPtr<engine::Node> root(fullScreenScene());
-        drawFrame(r, *root);  // warm-up: frame buffer allocated
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBaselineFrames; ++i) drawFrame(r, *root);
-        return secondsSince(start) * 1000.0 / kBaselineFrames;
-    }();
-    return ms;
-}
-
-/// Times the loop body by hand so each case can report its milliseconds
-/// and its multiple of the baseline.
-template <class F>
-void measure(benchmark::State& state, F&& frame) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        total += secondsSince(start);
+/// This thread's CPU time: on a shared machine, time spent waiting for a core
+/// is not the compositor's.
+struct CpuClock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
     }
-    const double ms = total * 1000.0 / double(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["x_baseline"] = ms / baselineMs();
+};
+
+inline double secondsSince(double start) { return CpuClock::now() - start; }
+
+/// The yardstick: one full-screen sprite, a plain copy of 768 x 1024 pixels,
+/// with its own renderer so that it never shares a frame with a case.
+struct Blit {
+    engine::SoftwareRenderer renderer;
+    engine::RefPtr<engine::Node> root{fullScreenScene()};
+    Blit() { drawFrame(renderer, *root); }  // frame buffer allocated, texture warm
+    /// Seconds of one blit frame.
+    double time() {
+        const double start = CpuClock::now();
+        drawFrame(renderer, *root);
+        return secondsSince(start);
+    }
+};
+
+/// Times each repetition's case frame beside one blit frame, in the same
+/// iteration, so a machine that slows down or speeds up mid-run moves both.
+/// `counted` is the renderer the case draws with: its composited pixels give
+/// the cost per pixel. Counters (medians over repetitions with
+/// --benchmark_repetitions=5):
+///   ms          CPU time of one case frame
+///   blit_ms     CPU time of one blit frame, measured beside it
+///   x_blit      case frame over blit frame
+///   mpx         million pixels the case composites a frame
+///   x_blit_px   cost per composited pixel over the blit's per pixel
+template <class F>
+void measure(benchmark::State& state, const engine::SoftwareRenderer& counted, F&& frame) {
+    Blit blit;
+    const unsigned long long blitPixels = static_cast<unsigned long long>(kFrameW) * kFrameH;
+    double caseSeconds = 0, blitSeconds = 0;
+    unsigned long long casePixels = 0;
+    for (auto _ : state) {
+        blitSeconds += blit.time();
+        const unsigned long long before = counted.compositedPixels();
+        const double start = CpuClock::now();
+        frame();
+        caseSeconds += secondsSince(start);
+        casePixels += counted.compositedPixels() - before;
+    }
+    const double n = double(state.iterations());
+    state.counters["ms"] = caseSeconds * 1000.0 / n;
+    state.counters["blit_ms"] = blitSeconds * 1000.0 / n;
+    state.counters["x_blit"] = caseSeconds / blitSeconds;
+    state.counters["mpx"] = double(casePixels) / n / 1e6;
+    if (casePixels > 0)
+        state.counters["x_blit_px"] = (caseSeconds / double(casePixels)) / (blitSeconds / (double(blitPixels) * n));
 }
 
 }  // namespace bench

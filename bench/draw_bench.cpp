@@ -1,8 +1,9 @@
 // Drawing costs of the CPU compositor at the game's 768 x 1024 frame.
 //
-// The baseline is one full-screen sprite; every other case also reports
-// "x_baseline", its frame time as a multiple of the baseline measured in the
-// same run, so the numbers compare across machines.
+// Each case is timed beside the blit (one full-screen sprite) in the same
+// iteration and reports "x_blit_px", its cost per composited pixel over the
+// blit's (see FrameBaseline.h). For medians of 5:
+//   tavolin_bench_draw --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ Texture2D* brushTexture(int side) {
 void BM_FullScreenSprite(benchmark::State& state) {
     SoftwareRenderer r;
     RefPtr<Node> root(fullScreenScene(1));
-    measure(state, [&] { drawFrame(r, *root); });
+    measure(state, r, [&] { drawFrame(r, *root); });
     AutoreleasePool::drain();
 }
 BENCHMARK(BM_FullScreenSprite)->Unit(benchmark::kMillisecond);
@@ -64,7 +65,7 @@ BENCHMARK(BM_FullScreenSprite)->Unit(benchmark::kMillisecond);
 void BM_TwentyFullScreenSprites(benchmark::State& state) {
     SoftwareRenderer r;
     RefPtr<Node> root(fullScreenScene(kLayerCount));
-    measure(state, [&] { drawFrame(r, *root); });
+    measure(state, r, [&] { drawFrame(r, *root); });
     AutoreleasePool::drain();
 }
 BENCHMARK(BM_TwentyFullScreenSprites)->Unit(benchmark::kMillisecond);
@@ -80,7 +81,7 @@ void BM_SmallRotatedSprites(benchmark::State& state) {
         s->setScale(0.75f + float(i % 5) * 0.125f);
         root->addChild(s);
     }
-    measure(state, [&] { drawFrame(r, *root); });
+    measure(state, r, [&] { drawFrame(r, *root); });
     AutoreleasePool::drain();
 }
 BENCHMARK(BM_SmallRotatedSprites)->Unit(benchmark::kMillisecond);
@@ -90,10 +91,11 @@ BENCHMARK(BM_SmallRotatedSprites)->Unit(benchmark::kMillisecond);
 void BM_BrushStampsIntoRenderTexture(benchmark::State& state) {
     Director& d = Director::instance();
     d.setRenderer(std::make_unique<SoftwareRenderer>());
+    const auto& r = static_cast<const SoftwareRenderer&>(d.renderer());
     RefPtr<RenderTexture> canvas(RenderTexture::create(kFrameW, kFrameH));
     RefPtr<Texture2D> brushTex(brushTexture(kBrushSide));
     RefPtr<Sprite> brush(Sprite::createWithTexture(brushTex.get()));
-    measure(state, [&] {
+    measure(state, r, [&] {
         canvas->begin();
         for (int i = 0; i < kStampCount; ++i) {
             // A wavy stroke across the canvas at sub-pixel positions.

@@ -1,11 +1,8 @@
 // How expensive is a busy particle system to composite? Draws 500 live,
 // spinning, textured particles over a 768 x 1024 frame with the software renderer and reports
-// the cost as a multiple of drawing one full-screen sprite, measured in the
-// same program on the same machine so the ratio means something anywhere.
-//
-// Counters:
-//   ms           wall time of one frame (begin, draw, end)
-//   x_baseline   that time divided by the full-screen sprite's
+// the cost per composited pixel as a multiple of drawing one full-screen
+// sprite's, timed beside it in the same iteration so the ratio means
+// something anywhere (counters: see FrameBaseline.h).
 
 #include <benchmark/benchmark.h>
 
@@ -89,7 +86,7 @@ struct BusyParticles {
 void BM_FullScreenSprite(benchmark::State& state) {
     engine::SoftwareRenderer r;
     engine::RefPtr<engine::Node> root(bench::fullScreenScene());
-    bench::measure(state, [&] { bench::drawFrame(r, *root); });
+    bench::measure(state, r, [&] { bench::drawFrame(r, *root); });
     engine::AutoreleasePool::drain();
 }
 BENCHMARK(BM_FullScreenSprite)->Unit(benchmark::kMillisecond);
@@ -102,7 +99,7 @@ void BM_Particles500(benchmark::State& state) {
     }
     engine::SoftwareRenderer r;
     bench::drawFrame(r, *scene.root);  // warm-up
-    bench::measure(state, [&] { bench::drawFrame(r, *scene.root); });
+    bench::measure(state, r, [&] { bench::drawFrame(r, *scene.root); });
     state.counters["particles"] = scene.system->getParticleCount();
     engine::AutoreleasePool::drain();
 }

@@ -6,6 +6,10 @@
 #include <array>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/Texture2D.h"
@@ -58,6 +62,9 @@ struct Box {
     [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
     [[nodiscard]] int width() const { return x1 - x0; }
     [[nodiscard]] int height() const { return y1 - y0; }
+    [[nodiscard]] unsigned long long area() const {
+        return empty() ? 0ull : static_cast<unsigned long long>(width()) * static_cast<unsigned long long>(height());
+    }
     [[nodiscard]] Box intersect(const Box& o) const {
         return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     }
@@ -232,6 +239,12 @@ inline std::uint32_t scalePixel(std::uint32_t p, std::uint32_t m) {
     return scaleLanes(p & kLaneMask, m) | (scaleLanes((p >> 8) & kLaneMask, m) << 8);
 }
 
+/// One channel times m / 255, rounded.
+inline std::uint32_t scaleChannel(std::uint32_t c, std::uint32_t m) {
+    const std::uint32_t t = c * m + 0x80u;
+    return (t + (t >> 8)) >> 8;
+}
+
 inline std::uint32_t addSaturate(std::uint32_t s, std::uint32_t d) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -241,12 +254,54 @@ inline std::uint32_t addSaturate(std::uint32_t s, std::uint32_t d) {
     return out;
 }
 
+/// How a turned quad's samples are painted: tint (per channel, 255 = none),
+/// then opacity, then OVER or ADD.
+struct SpanPaint {
+    std::uint32_t r = 255, g = 255, b = 255;
+    std::uint32_t opacity = 255;
+    bool additive = false;
+    [[nodiscard]] bool tinted() const { return r != 255 || g != 255 || b != 255; }
+};
+
+/// The scalar form of one destination pixel; the vector loop below does the
+/// very same integer steps four pixels at a time.
+inline void paintPixel(std::uint32_t p, std::uint32_t& d, const SpanPaint& k) {
+    if (k.tinted())
+        p = (p & 0xff000000u) | (scaleChannel((p >> 16) & 0xffu, k.r) << 16) |
+            (scaleChannel((p >> 8) & 0xffu, k.g) << 8) | scaleChannel(p & 0xffu, k.b);
+    if (k.opacity != 255u) p = scalePixel(p, k.opacity);
+    if (p == 0) return;
+    // Premultiplied sums never pass 255; saturating keeps a bad texture from
+    // carrying into the next channel.
+    d = k.additive ? addSaturate(p, d) : addSaturate(p, scalePixel(d, 255u - (p >> 24)));
+}
+
+#ifdef __SSE2__
+/// Four pixels of 16-bit lanes times m / 255 (m per lane, 0..255), rounded.
+inline __m128i scale16(__m128i x, __m128i m) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, m), _mm_set1_epi16(0x80));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+/// (a * (256 - w) + b * w) / 256 on 16-bit lanes; iw = 256 - w.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i w, __m128i iw) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, iw), _mm_mullo_epi16(b, w)), 8);
+}
+/// The 8-bit weight of each 16.16 coordinate, in both 16-bit halves of its lane.
+inline __m128i weights(__m128i coord) {
+    const __m128i f = _mm_srli_epi32(_mm_slli_epi32(coord, 16), 24);
+    return _mm_or_si128(f, _mm_slli_epi32(f, 16));
+}
+#endif
+
 /// Pixman has no fast path for turned, bilinear-filtered sources, and turned
 /// sprites (tools, particles) are common, so they get this span loop: the
-/// source is sampled like pixman's bilinear filter with transparent texels
-/// outside it (soft edges), then composited OVER or ADD with an opacity.
-void compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, std::uint32_t* dst, int dstStridePx,
-                     const Box& box, const Affine& s, std::uint8_t opacity, bool additive) {
+/// source is sampled bilinearly with transparent texels outside it (soft
+/// edges), tinted, faded and composited OVER or ADD. Where all four texels of
+/// four neighbouring samples lie inside the source, SSE2 does the four at
+/// once; elsewhere (the quad's rim, targets without SSE2) the scalar form
+/// does the same arithmetic. Returns the destination pixels painted.
+unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, std::uint32_t* dst,
+                                   int dstStridePx, const Box& box, const Affine& s, const SpanPaint& paint) {
     constexpr double kFixedOne = 65536.0;
     const auto fetch = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
         return (std::uint64_t(x) < std::uint64_t(srcW) && std::uint64_t(y) < std::uint64_t(srcH))
@@ -265,7 +320,28 @@ void compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStride
         lo = std::max(lo, a);
         hi = std::min(hi, b);
     };
-    const std::uint32_t opacity32 = opacity;
+    const auto scalarPixel = [&](std::int64_t uf, std::int64_t vf, std::uint32_t& d) {
+        const std::int64_t tx = uf >> 16, ty = vf >> 16;
+        const auto fx = static_cast<std::uint32_t>((uf >> 8) & 0xff), fy = static_cast<std::uint32_t>((vf >> 8) & 0xff);
+        paintPixel(bilinear(fetch(tx, ty), fetch(tx + 1, ty), fetch(tx, ty + 1), fetch(tx + 1, ty + 1), fx, fy), d,
+                   paint);
+    };
+#ifdef __SSE2__
+    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
+    const __m128i tintRB = _mm_set1_epi32(static_cast<int>(paint.b | (paint.r << 16)));
+    const __m128i tintAG = _mm_set1_epi32(static_cast<int>(paint.g | (255u << 16)));
+    const __m128i opacity = _mm_set1_epi16(static_cast<short>(paint.opacity));
+    const __m128i w256 = _mm_set1_epi16(256);
+    const __m128i w255 = _mm_set1_epi16(255);
+    const bool tinted = paint.tinted(), faded = paint.opacity != 255u;
+    // Texel (x, y) with its right neighbour: inside for x in [0, W-2], y in [0, H-2].
+    const std::int64_t maxTopLeftX = std::int64_t(srcW) - 2, maxTopLeftY = std::int64_t(srcH) - 2;
+    const auto inside = [&](std::int64_t uf, std::int64_t vf) {
+        const std::int64_t tx = uf >> 16, ty = vf >> 16;
+        return tx >= 0 && ty >= 0 && tx <= maxTopLeftX && ty <= maxTopLeftY;
+    };
+#endif
+    unsigned long long painted = 0;
     for (int y = box.y0; y < box.y1; ++y) {
         const double cy = y + 0.5;
         const double u0 = s.a * (box.x0 + 0.5) + s.c * cy + s.tx;  // texel space, centre-based
@@ -281,23 +357,76 @@ void compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStride
         std::int64_t vf = std::llround((v0 + s.b * first - 0.5) * kFixedOne);
         const std::int64_t du = std::llround(s.a * kFixedOne), dv = std::llround(s.b * kFixedOne);
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
-        for (int x = first; x <= last; ++x, uf += du, vf += dv) {
-            const std::int64_t tx = uf >> 16, ty = vf >> 16;
-            const auto fx = static_cast<std::uint32_t>((uf >> 8) & 0xff),
-                       fy = static_cast<std::uint32_t>((vf >> 8) & 0xff);
-            std::uint32_t p =
-                bilinear(fetch(tx, ty), fetch(tx + 1, ty), fetch(tx, ty + 1), fetch(tx + 1, ty + 1), fx, fy);
-            if (opacity32 != 255u) p = scalePixel(p, opacity32);
-            if (p == 0) continue;
-            std::uint32_t& d = out[x];
-            if (additive) {
-                d = addSaturate(p, d);
+        painted += static_cast<unsigned long long>(last - first + 1);
+        int x = first;
+#ifdef __SSE2__
+        for (; x + 3 <= last; x += 4, uf += 4 * du, vf += 4 * dv) {
+            // A linear walk: if the first and the fourth sample are inside, all four are.
+            if (!inside(uf, vf) || !inside(uf + 3 * du, vf + 3 * dv)) {
+                for (int k = 0; k < 4; ++k) scalarPixel(uf + k * du, vf + k * dv, out[x + k]);
+                continue;
+            }
+            const auto at = [&](int k) { return src + ((vf + k * dv) >> 16) * srcStridePx + ((uf + k * du) >> 16); };
+            const std::uint32_t *p0 = at(0), *p1 = at(1), *p2 = at(2), *p3 = at(3);
+            const __m128i top01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+            const __m128i top23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3)));
+            const __m128i bot01 =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + srcStridePx)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + srcStridePx)));
+            const __m128i bot23 =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2 + srcStridePx)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3 + srcStridePx)));
+            const auto evens = [](__m128i a, __m128i b) {
+                return _mm_castps_si128(
+                    _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+            };
+            const auto odds = [](__m128i a, __m128i b) {
+                return _mm_castps_si128(
+                    _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+            };
+            const __m128i tl = evens(top01, top23), tr = odds(top01, top23);
+            const __m128i bl = evens(bot01, bot23), br = odds(bot01, bot23);
+            // The fractions of the four samples (the low 16 bits of each coordinate).
+            const __m128i u = _mm_setr_epi32(static_cast<int>(uf), static_cast<int>(uf + du),
+                                             static_cast<int>(uf + 2 * du), static_cast<int>(uf + 3 * du));
+            const __m128i v = _mm_setr_epi32(static_cast<int>(vf), static_cast<int>(vf + dv),
+                                             static_cast<int>(vf + 2 * dv), static_cast<int>(vf + 3 * dv));
+            const __m128i fx = weights(u), ifx = _mm_sub_epi16(w256, fx);
+            const __m128i fy = weights(v), ify = _mm_sub_epi16(w256, fy);
+            __m128i rb = lerp16(lerp16(_mm_and_si128(tl, laneMask), _mm_and_si128(tr, laneMask), fx, ifx),
+                                lerp16(_mm_and_si128(bl, laneMask), _mm_and_si128(br, laneMask), fx, ifx), fy, ify);
+            __m128i ag = lerp16(lerp16(_mm_srli_epi16(tl, 8), _mm_srli_epi16(tr, 8), fx, ifx),
+                                lerp16(_mm_srli_epi16(bl, 8), _mm_srli_epi16(br, 8), fx, ifx), fy, ify);
+            if (tinted) {
+                rb = scale16(rb, tintRB);
+                ag = scale16(ag, tintAG);
+            }
+            if (faded) {
+                rb = scale16(rb, opacity);
+                ag = scale16(ag, opacity);
+            }
+            const __m128i p = _mm_or_si128(rb, _mm_slli_epi16(ag, 8));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, _mm_setzero_si128())) == 0xffff) continue;  // all clear
+            __m128i* at4 = reinterpret_cast<__m128i*>(out + x);
+            const __m128i d = _mm_loadu_si128(at4);
+            if (paint.additive) {
+                _mm_storeu_si128(at4, _mm_adds_epu8(p, d));
             } else {
-                const std::uint32_t inv = 255u - (p >> 24);
-                d = p + (inv ? scalePixel(d, inv) : 0u);
+                // 255 - alpha in both halves of each lane, alpha being ag's upper half.
+                const __m128i alpha =
+                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+                const __m128i inv = _mm_sub_epi16(w255, alpha);
+                const __m128i kept = _mm_or_si128(scale16(_mm_and_si128(d, laneMask), inv),
+                                                  _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
+                _mm_storeu_si128(at4, _mm_adds_epu8(p, kept));
             }
         }
+#endif
+        for (; x <= last; ++x, uf += du, vf += dv) scalarPixel(uf, vf, out[x]);
     }
+    return painted;
 }
 }  // namespace
 
@@ -394,6 +523,17 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     }
     if (box.empty()) return;
 
+    if (!aligned && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)) {
+        // Turned quads read the texture as it is: the tint is a step of the
+        // span loop, not a tinted copy made for each draw.
+        const SpanPaint paint{q.color.r, q.color.g, q.color.b, q.opacity, op == PIXMAN_OP_ADD};
+        m_compositedPixels += compositeTurned(tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0, subW,
+                                              subH, tex.pixelsWide(), pixman_image_get_data(dst.image),
+                                              pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
+        ++m_drawCount;
+        return;
+    }
+
     // Source pixels, tinted when the node's colour is not white.
     const std::uint32_t* bits = nullptr;
     int strideBytes = 0;
@@ -421,12 +561,6 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         bits = pixman_image_get_data(tinted) + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         strideBytes = pixman_image_get_stride(tinted);
     }
-    if (!aligned && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)) {
-        compositeTurned(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
-                        pixman_image_get_stride(dst.image) / 4, box, targetToSub, q.opacity, op == PIXMAN_OP_ADD);
-        ++m_drawCount;
-        return;
-    }
     ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));
     if (!src) return;
     ImageRef mask(opacityMask(q.opacity));
@@ -448,6 +582,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     pixman_image_composite32(op, src.image, mask.image, dst.image, srcX, srcY, 0, 0, box.x0, box.y0, box.width(),
                              box.height());
     ++m_drawCount;
+    m_compositedPixels += box.area();
 }
 
 void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices, Color3B color,
@@ -518,6 +653,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
         pixman_image_composite32(op, src.image, mask.image, dst.image, srcX, srcY, 0, 0, box.x0, box.y0, box.width(),
                                  box.height());
         ++m_drawCount;
+        m_compositedPixels += box.area();
     }
 }
 
@@ -534,6 +670,7 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
         if (box.empty()) return;
         pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
                                  box.height());
+        m_compositedPixels += box.area();
     } else {
         const auto p00 = t.apply(0, 0), p10 = t.apply(size.width, 0);
         const auto p01 = t.apply(0, size.height), p11 = t.apply(size.width, size.height);

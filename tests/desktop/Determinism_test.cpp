@@ -55,7 +55,7 @@ constexpr const char* kFrameSize = "384x512";
 /// FNV-1a over the trace's bytes as written.
 constexpr std::uint64_t kStoredTraceHash = 0x58242765921c6be6ull;
 /// FNV-1a over the last shot's pixels (see frameHash).
-constexpr std::uint64_t kStoredFrameHash = 0xcc371a1d9746381full;
+constexpr std::uint64_t kStoredFrameHash = 0xaa61178a87af71f1ull;
 
 constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;

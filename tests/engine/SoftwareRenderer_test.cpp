@@ -456,6 +456,114 @@ TEST_F(SoftwareRendererTest, ShapesBeyondFixedPointDrawNothing) {
     EXPECT_TRUE(colorNear(px(30, 2), kWhite, 0));
 }
 
+// Turned quads go through the compositor's own span loop (four pixels a step
+// where the source is all inside, pixel by pixel at the rim). Each case is
+// checked against a model in doubles: exact bilinear filtering with
+// transparent texels outside the source, then tint, opacity and the blend.
+// Tolerance 3 levels: the loop uses 8-bit filter weights, truncates after
+// each of its two filter passes, and tints the filtered sample rather than
+// each texel (a tinted copy per draw is what it saves).
+TEST(SoftwareRendererSpans, TurnedQuadsMatchAnExactModel) {
+    constexpr int kTex = 24, kFrame = 64;
+    std::vector<std::uint32_t> texels(kTex * kTex);
+    for (int y = 0; y < kTex; ++y)
+        for (int x = 0; x < kTex; ++x) {
+            // Every channel differs, and alpha varies, so a swapped lane shows.
+            const auto a = static_cast<std::uint8_t>(120 + (x * 5 + y * 3) % 136);
+            texels[y * kTex + x] =
+                packPremultiplied({static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 10),
+                                   static_cast<std::uint8_t>((x * y) % 256), a});
+        }
+    RefPtr<Texture2D> tex(Texture2D::createWithPixels(texels, kTex, kTex));
+    const std::uint32_t background = packPremultiplied({40, 90, 160, 255});
+    struct Case {
+        const char* name;
+        double degrees, scale;
+        Color3B tint;
+        std::uint8_t opacity;
+        bool additive;
+    };
+    const Case cases[] = {
+        {"turned", 30, 1.0, Color3B::white(), 255, false},
+        {"turned and grown", -65, 1.7, Color3B::white(), 255, false},
+        {"turned and shrunk, faded", 12, 0.6, Color3B::white(), 140, false},
+        {"tinted", 200, 1.2, {255, 120, 30}, 255, false},
+        {"tinted, faded, added", 75, 1.1, {90, 200, 255}, 180, true},
+    };
+    for (const Case& c : cases) {
+        const double rad = c.degrees * 3.14159265358979 / 180.0;
+        const double cs = std::cos(rad) * c.scale, sn = std::sin(rad) * c.scale;
+        // Node space (y up, 0..kTex) onto the frame around its centre, y down.
+        const AffineTransform toTarget{float(cs), float(-sn), float(sn), float(cs), 0, 0};
+        AffineTransform placed = toTarget;
+        placed.tx = float(kFrame / 2.0 - (cs * kTex / 2 + sn * kTex / 2)) + 0.3f;
+        placed.ty = float(kFrame / 2.0 - (-sn * kTex / 2 + cs * kTex / 2)) + 0.2f;
+        placed.b = -placed.b;  // frame rows go down
+        placed.d = -placed.d;
+        placed.ty = float(kFrame) - placed.ty;
+        QuadCommand q;
+        q.texture = tex.get();
+        q.source = Rect(0, 0, kTex, kTex);
+        q.size = Size(kTex, kTex);
+        q.toTarget = placed;
+        q.color = c.tint;
+        q.opacity = c.opacity;
+        q.blend = c.additive ? BlendFunc::additive() : BlendFunc::normal();
+
+        SoftwareRenderer r;
+        RefPtr<Texture2D> bg(
+            Texture2D::createWithPixels(std::vector<std::uint32_t>(kFrame * kFrame, background), kFrame, kFrame));
+        QuadCommand under;
+        under.texture = bg.get();
+        under.source = Rect(0, 0, kFrame, kFrame);
+        under.size = Size(kFrame, kFrame);
+        under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
+        r.beginFrame(kFrame, kFrame);
+        r.drawQuad(under);
+        r.drawQuad(q);
+        r.endFrame();
+
+        // The model: frame pixel centre -> node space -> texel space (y down).
+        const double a = placed.a, b = placed.b, cc = placed.c, d = placed.d;
+        const double det = a * d - b * cc;
+        const auto texel = [&](int x, int y, int ch) -> double {
+            if (x < 0 || y < 0 || x >= kTex || y >= kTex) return 0.0;
+            return double((texels[y * kTex + x] >> (ch * 8)) & 0xffu);
+        };
+        // Pixels the quad's bounding box touches: the soft rim reaches no further.
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (const auto& [cx, cy] : {std::pair{0, 0}, {kTex, 0}, {0, kTex}, {kTex, kTex}}) {
+            const double x = a * cx + cc * cy + placed.tx, y = b * cx + d * cy + placed.ty;
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        int worst = 0, checked = 0;
+        for (int py = int(std::floor(minY)); py < int(std::ceil(maxY)); ++py)
+            for (int px = int(std::floor(minX)); px < int(std::ceil(maxX)); ++px) {
+                const double fx = px + 0.5 - placed.tx, fy = py + 0.5 - placed.ty;
+                const double nx = (d * fx - cc * fy) / det, ny = (-b * fx + a * fy) / det;
+                const double u = nx - 0.5, v = (kTex - ny) - 0.5;
+                const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+                const double wx = u - x0, wy = v - y0;
+                double s[4];
+                for (int ch = 0; ch < 4; ++ch)
+                    s[ch] = (texel(x0, y0, ch) * (1 - wx) + texel(x0 + 1, y0, ch) * wx) * (1 - wy) +
+                            (texel(x0, y0 + 1, ch) * (1 - wx) + texel(x0 + 1, y0 + 1, ch) * wx) * wy;
+                const double tint[4] = {c.tint.b / 255.0, c.tint.g / 255.0, c.tint.r / 255.0, 1.0};
+                const double alpha = s[3] * c.opacity / 255.0;
+                const std::uint32_t got = r.frame().at(px, py);
+                for (int ch = 0; ch < 4; ++ch) {
+                    const double src = s[ch] * tint[ch] * c.opacity / 255.0;
+                    const double dst = double((background >> (ch * 8)) & 0xffu);
+                    const double want = std::min(255.0, c.additive ? src + dst : src + dst * (1 - alpha / 255.0));
+                    worst = std::max(worst, int(std::abs(double((got >> (ch * 8)) & 0xffu) - want) + 0.5));
+                }
+                checked += s[3] > 0;
+            }
+        EXPECT_LE(worst, 3) << c.name;
+        EXPECT_GT(checked, int(kTex * kTex * c.scale * c.scale * 0.9)) << c.name << ": the quad lands on the frame";
+    }
+}
+
 // Scaled nearly to nothing, a quad's inverse mapping runs into the millions of
 // texture pixels: more than the compositor's 16.16 fixed point holds. Such a
 // quad covers less than a pixel and must draw nothing (and convert nothing

@@ -80,6 +80,9 @@ public:
     /// Primitives composited since beginFrame() (quads, triangle batches,
     /// rects), for tests and benchmarks.
     [[nodiscard]] unsigned long drawCount() const { return m_drawCount; }
+    /// Destination pixels composited over this renderer's life (every target),
+    /// for benchmarks that report a cost per pixel; never reset.
+    [[nodiscard]] unsigned long long compositedPixels() const { return m_compositedPixels; }
 
 private:
     struct Target {
@@ -99,6 +102,7 @@ private:
     std::vector<std::uint32_t> m_scratch;  // on-the-fly tint
     std::vector<std::uint8_t> m_maskScratch;
     unsigned long m_drawCount = 0;
+    unsigned long long m_compositedPixels = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,178 @@
+// What real frames cost: plays the built-in tour headless and, at each of its
+// screenshots, composites that moment's scene again and again beside the
+// blit (one full-screen sprite, a plain copy of the frame), repetition by
+// repetition, so each frame's cost is a ratio measured side by side.
+//
+// One line per shot: the composited megapixels of the frame (overdraw
+// included), its median CPU time, the blit's median CPU time, and the median of the
+// per-repetition ratios (frame over blit: the frame and the blit have the
+// same 768 x 1024 pixels, so this is the cost per frame pixel), then the
+// median and worst ratio over all shots. scripts/bench-frames sorts the
+// worst to the top.
+//   tavolin_bench_frames [--reps N] [--frames N]
+// The host's cards (drawn over the game by the runner) are not part of the
+// scene and are left out.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FrameBaseline.h"
+#include "Script.h"
+#include "Session.h"
+#include "Trace.h"
+#include "app/SceneRegistry.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/SoftwareRenderer.h"
+#include "engine/View.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- constants ----------------------------------------------------------------
+
+/// Repetitions per shot (the medians are over these).
+constexpr int kDefaultReps = 5;
+/// Frames of each side timed in one repetition.
+constexpr int kDefaultFrames = 4;
+
+// --- types -------------------------------------------------------------------------
+
+struct ShotCost {
+    std::string name;
+    double megapixels = 0;
+    double frameMs = 0;
+    double blitMs = 0;
+    double ratio = 0;
+};
+
+// --- internal functions -------------------------------------------------------------
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+/// The running scene drawn once, as the director draws a frame.
+void drawRunningScene(engine::SoftwareRenderer& r) {
+    engine::Director& d = engine::Director::instance();
+    const engine::Size frame = d.getView()->getFrameSize();
+    r.beginFrame(int(frame.width), int(frame.height));
+    if (engine::Scene* s = d.getRunningScene()) s->visit(r, d.getView()->designToFrameTransform());
+    r.endFrame();
+}
+
+ShotCost measureShot(const std::string& name, engine::SoftwareRenderer& r, bench::Blit& blit, int reps, int frames) {
+    ShotCost cost;
+    cost.name = name;
+    std::vector<double> frameMs, blitMs, ratios;
+    drawRunningScene(r);  // warm: tinted copies and scratch made
+    for (int rep = 0; rep < reps; ++rep) {
+        double b = 0, f = 0;
+        unsigned long long pixels = 0;
+        for (int i = 0; i < frames; ++i) b += blit.time();
+        for (int i = 0; i < frames; ++i) {
+            const unsigned long long before = r.compositedPixels();
+            const double start = bench::CpuClock::now();
+            drawRunningScene(r);
+            f += bench::secondsSince(start);
+            pixels += r.compositedPixels() - before;
+        }
+        frameMs.push_back(f * 1000.0 / frames);
+        blitMs.push_back(b * 1000.0 / frames);
+        ratios.push_back(f / b);
+        cost.megapixels = double(pixels) / frames / 1e6;
+    }
+    cost.frameMs = median(frameMs);
+    cost.blitMs = median(blitMs);
+    cost.ratio = median(ratios);
+    return cost;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int intOption(int argc, char** argv, const std::string& name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] == name) {
+            const int v = std::atoi(argv[i + 1]);
+            return v > 0 ? v : fallback;
+        }
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int reps = intOption(argc, argv, "--reps", kDefaultReps);
+    const int frames = intOption(argc, argv, "--frames", kDefaultFrames);
+
+    tavolin::registerAllScenes();
+    const desktop::ScriptContext context{tavolin::registeredScenes()};
+    const std::string text = readFile(TAVOLIN_TOUR_SCRIPT);
+    desktop::ScriptResult parsed = desktop::parseScript(text, TAVOLIN_TOUR_SCRIPT, context);
+    if (const auto* error = std::get_if<desktop::ScriptError>(&parsed)) {
+        std::cerr << error->text() << '\n';
+        return 2;
+    }
+    const desktop::Script& script = std::get<desktop::Script>(parsed);
+
+    const fs::path work = fs::temp_directory_path() / ("tavolin-bench-frames-" + std::to_string(::getpid()));
+    desktop::SessionConfig config;
+    config.assetDir = TAVOLIN_ASSET_DIR;
+    config.dataDir = (work / "data").string();
+    config.shotsDir = (work / "shots").string();  // shots are measured, never written
+    config.frameWidth = bench::kFrameW;
+    config.frameHeight = bench::kFrameH;
+
+    std::vector<ShotCost> costs;
+    {
+        desktop::Trace trace;
+        desktop::Session session(config, trace);
+        bench::Blit blit;
+        session.setShotWriter([&](const std::string& path) {
+            costs.push_back(measureShot(fs::path(path).stem().string(), session.renderer(), blit, reps, frames));
+            return true;
+        });
+        session.start();
+        desktop::StepCursor cursor(script);
+        desktop::Step step;
+        while (cursor.next(step)) session.play(step.action);
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (costs.empty()) {
+        std::cerr << "tavolin_bench_frames: the tour took no shots\n";
+        return 1;
+    }
+
+    std::printf("tour frames at %dx%d, medians of %d repetitions of %d frames each side\n", bench::kFrameW,
+                bench::kFrameH, reps, frames);
+    std::printf("%-40s %8s %9s %9s %8s\n", "shot", "Mpx", "frame_ms", "blit_ms", "x_blit");
+    std::vector<double> ratios;
+    for (const ShotCost& c : costs) {
+        std::printf("%-40s %8.2f %9.3f %9.3f %8.2f\n", c.name.c_str(), c.megapixels, c.frameMs, c.blitMs, c.ratio);
+        ratios.push_back(c.ratio);
+    }
+    const auto worst = std::max_element(costs.begin(), costs.end(),
+                                        [](const ShotCost& a, const ShotCost& b) { return a.ratio < b.ratio; });
+    std::printf("median x_blit %.2f over %zu frames; worst %.2f (%s)\n", median(ratios), costs.size(), worst->ratio,
+                worst->name.c_str());
+    return 0;
+}
