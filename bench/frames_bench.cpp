@@ -13,11 +13,11 @@
 // The host's cards (drawn over the game by the runner) are not part of the
 // scene and are left out.
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>

@@ -260,6 +260,9 @@ struct SpanPaint {
     std::uint32_t r = 255, g = 255, b = 255;
     std::uint32_t opacity = 255;
     bool additive = false;
+    /// Texels beyond the source repeat its edge (unturned quads, as pixman's
+    /// PAD) instead of being transparent (turned quads' soft rims).
+    bool pad = false;
     [[nodiscard]] bool tinted() const { return r != 255 || g != 255 || b != 255; }
 };
 
@@ -304,6 +307,9 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                                    int dstStridePx, const Box& box, const Affine& s, const SpanPaint& paint) {
     constexpr double kFixedOne = 65536.0;
     const auto fetch = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
+        if (paint.pad)
+            return src[std::clamp<std::int64_t>(y, 0, srcH - 1) * srcStridePx +
+                       std::clamp<std::int64_t>(x, 0, srcW - 1)];
         return (std::uint64_t(x) < std::uint64_t(srcW) && std::uint64_t(y) < std::uint64_t(srcH))
                    ? src[y * srcStridePx + x]
                    : 0u;
@@ -347,8 +353,10 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         const double u0 = s.a * (box.x0 + 0.5) + s.c * cy + s.tx;  // texel space, centre-based
         const double v0 = s.b * (box.x0 + 0.5) + s.d * cy + s.ty;
         double lo = 0, hi = box.width() - 1;
-        span(u0, s.a, srcW, lo, hi);
-        span(v0, s.b, srcH, lo, hi);
+        if (!paint.pad) {  // a padded source paints the whole box
+            span(u0, s.a, srcW, lo, hi);
+            span(v0, s.b, srcH, lo, hi);
+        }
         if (hi < lo) continue;
         const int first = std::max(0, static_cast<int>(std::floor(lo)));
         const int last = std::min(box.width() - 1, static_cast<int>(std::ceil(hi)));
@@ -428,6 +436,133 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     }
     return painted;
 }
+/// How an unturned quad at whole-pixel scale (the x scale may be -1, as a
+/// mirrored page) walks its source, exactly as pixman's bilinear filter
+/// would: target column x reads texel column `col0 + sx * (x - box.x0)` and
+/// its right neighbour with one weight `wx` (pixman's 7-bit weights, 0..127)
+/// for the whole quad, rows likewise with their weight 0 (texel rows hit
+/// exactly), indices clamped to the source (PAD). So these quads, sprites at
+/// fractional positions and mirrored ones, which pixman would send through
+/// its slower bilinear or general paths, take a plain row walk instead and
+/// give the very same pixels.
+struct UnitWalk {
+    std::int64_t col0 = 0, row0 = 0;
+    int sx = 1, sy = 1;
+    std::uint32_t wx = 0;
+};
+
+/// The walk for `s` (target pixels to source pixels), computed in pixman's
+/// 16.16 fixed point from the origin placeSource would use; false when `s` is
+/// not such a walk (a scale other than 1 or -1, a turn, a row weight).
+bool unitWalk(const Affine& s, const Box& box, UnitWalk& walk) {
+    // placeSource measures from the target's origin when that fits, else from the box's corner.
+    Affine m = s;
+    int ox = 0, oy = 0;
+    pixman_fixed_t f[6];
+    const auto fits = [&](const Affine& t) {
+        return toFixed(t.a, f[0]) && toFixed(t.b, f[1]) && toFixed(t.c, f[2]) && toFixed(t.d, f[3]) &&
+               toFixed(t.tx, f[4]) && toFixed(t.ty, f[5]);
+    };
+    if (!fits(m)) {
+        m = s.after(Affine{1, 0, 0, 1, double(box.x0), double(box.y0)});
+        ox = box.x0;
+        oy = box.y0;
+        if (!fits(m)) return false;
+    }
+    constexpr std::int64_t kOne = 65536;
+    if ((f[0] != kOne && f[0] != -kOne) || (f[3] != kOne && f[3] != -kOne) || f[1] != 0 || f[2] != 0) return false;
+    // The sample of pixel centre p + 0.5, less half a texel: a (p + 0.5) + t - 0.5.
+    const auto at = [](std::int64_t scale, std::int64_t p, std::int64_t t) {
+        return scale * p + (scale - kOne) / 2 + t;
+    };
+    const std::int64_t u = at(f[0], box.x0 - ox, f[4]);
+    const std::int64_t v = at(f[3], box.y0 - oy, f[5]);
+    if (((v >> 9) & 0x7f) != 0) return false;
+    walk.col0 = u >> 16;  // arithmetic: floor
+    walk.row0 = v >> 16;
+    walk.sx = f[0] > 0 ? 1 : -1;
+    walk.sy = f[3] > 0 ? 1 : -1;
+    walk.wx = static_cast<std::uint32_t>((u >> 9) & 0x7f);
+    return true;
+}
+
+/// Saturating per-channel sum, as pixman adds (and as the OVER's last step).
+inline std::uint32_t addChannels(std::uint32_t s, std::uint32_t d) {
+    const auto lanes = [](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t t = x + y;
+        t |= 0x01000100u - ((t >> 8) & kLaneMask);
+        return t & kLaneMask;
+    };
+    return lanes(s & kLaneMask, d & kLaneMask) | (lanes((s >> 8) & kLaneMask, (d >> 8) & kLaneMask) << 8);
+}
+
+/// a + (b - a) * w / 128 truncated on every channel, as pixman's 7-bit bilinear step.
+inline std::uint32_t lerp7(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const auto lanes = [w](std::uint32_t x, std::uint32_t y) { return ((x * (128u - w) + y * w) >> 7) & kLaneMask; };
+    return lanes(a & kLaneMask, b & kLaneMask) | (lanes((a >> 8) & kLaneMask, (b >> 8) & kLaneMask) << 8);
+}
+
+enum class UnitMode { Over, Add, OverOnBlack };
+
+/// Composites a unit walk into `box`: OVER, ADD, or OVER onto a target known
+/// to be opaque black (the frame before anything is drawn: the result is then
+/// the source made opaque, with no clear and no read of the target). The
+/// plain loops are written for the compiler to vectorise on any target.
+unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, std::uint32_t* dst,
+                                 int dstStridePx, const Box& box, const UnitWalk& walk, std::uint32_t opacity,
+                                 UnitMode mode) {
+    const int n = box.width();
+    // Columns whose texel and right neighbour are both inside; the rest clamp.
+    const std::int64_t lastLeft = walk.wx ? std::int64_t(srcW) - 2 : std::int64_t(srcW) - 1;
+    int i0 = 0, i1 = n;  // interior [i0, i1) of the row
+    {
+        // col(i) = col0 + sx i must lie in [0, lastLeft].
+        const std::int64_t lo = walk.sx > 0 ? -walk.col0 : walk.col0 - lastLeft;
+        const std::int64_t hi = walk.sx > 0 ? lastLeft - walk.col0 : walk.col0;
+        i0 = static_cast<int>(std::clamp<std::int64_t>(lo, 0, n));
+        i1 = static_cast<int>(std::clamp<std::int64_t>(hi + 1, i0, n));
+    }
+    const auto clampCol = [&](std::int64_t c) { return std::clamp<std::int64_t>(c, 0, srcW - 1); };
+    const auto paint = [&](std::uint32_t p, std::uint32_t& d) {
+        if (opacity != 255u) p = scalePixel(p, opacity);
+        switch (mode) {
+            case UnitMode::OverOnBlack:
+                d = p | 0xff000000u;
+                break;
+            case UnitMode::Add:
+                d = addChannels(p, d);
+                break;
+            case UnitMode::Over:
+                d = addChannels(p, scalePixel(d, 255u - (p >> 24)));
+                break;
+        }
+    };
+    for (int y = box.y0; y < box.y1; ++y) {
+        const std::int64_t row = std::clamp<std::int64_t>(walk.row0 + walk.sy * std::int64_t(y - box.y0), 0, srcH - 1);
+        const std::uint32_t* in = src + row * srcStridePx;
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
+        const auto edge = [&](int i) {
+            const std::int64_t c = walk.col0 + walk.sx * std::int64_t(i);
+            const std::uint32_t p = walk.wx ? lerp7(in[clampCol(c)], in[clampCol(c + 1)], walk.wx) : in[clampCol(c)];
+            paint(p, out[i]);
+        };
+        for (int i = 0; i < i0; ++i) edge(i);
+        if (i0 >= i1) {
+            for (int i = i0; i < n; ++i) edge(i);
+            continue;
+        }
+        const std::uint32_t* base = in + walk.col0;
+        if (walk.wx == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
+            for (int i = i0; i < i1; ++i) out[i] = base[i] | 0xff000000u;
+        } else if (walk.wx == 0) {
+            for (int i = i0; i < i1; ++i) paint(base[walk.sx * i], out[i]);
+        } else {
+            for (int i = i0; i < i1; ++i) paint(lerp7(base[walk.sx * i], base[walk.sx * i + 1], walk.wx), out[i]);
+        }
+        for (int i = i1; i < n; ++i) edge(i);
+    }
+    return box.area();
+}
 }  // namespace
 
 // --- public functions ------------------------------------------------------------------------
@@ -454,8 +589,31 @@ void SoftwareRenderer::ensureFrame(int widthPx, int heightPx) {
 
 void SoftwareRenderer::beginFrame(int widthPx, int heightPx) {
     ensureFrame(widthPx, heightPx);
-    std::fill(m_framePixels.begin(), m_framePixels.end(), kOpaqueBlack);
+    // The clear waits for the first draw into the frame: a backdrop drawn
+    // first is written over black in one pass, and only what it leaves
+    // uncovered is cleared.
+    m_clearPending = true;
     m_drawCount = 0;
+}
+
+void SoftwareRenderer::clearFrameOutside(int x0, int y0, int x1, int y1) const {
+    if (!m_clearPending) return;
+    m_clearPending = false;
+    const Box k = Box{x0, y0, x1, y1}.intersect({0, 0, m_frameWidth, m_frameHeight});
+    std::uint32_t* px = m_framePixels.data();
+    const auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::fill(px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(x0),
+                      px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(x1), kOpaqueBlack);
+    };
+    if (k.empty()) {
+        fill(0, 0, m_frameWidth, m_frameHeight);
+        return;
+    }
+    fill(0, 0, m_frameWidth, k.y0);
+    fill(0, k.y0, k.x0, k.y1);
+    fill(k.x1, k.y0, m_frameWidth, k.y1);
+    fill(0, k.y1, m_frameWidth, m_frameHeight);
 }
 
 void SoftwareRenderer::endFrame() {
@@ -463,6 +621,13 @@ void SoftwareRenderer::endFrame() {
         logOnce("SoftwareRenderer:unbalanced", "SoftwareRenderer: frame ended with render targets still pushed");
         while (!m_targets.empty()) popTarget();
     }
+    clearFrameOutside(0, 0, 0, 0);
+}
+
+SoftwareRenderer::Target SoftwareRenderer::drawTarget() {
+    const Target t = current();
+    if (!t.texture) clearFrameOutside(0, 0, 0, 0);
+    return t;
 }
 
 SoftwareRenderer::Target SoftwareRenderer::current() const {
@@ -527,6 +692,39 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         // Turned quads read the texture as it is: the tint is a step of the
         // span loop, not a tinted copy made for each draw.
         const SpanPaint paint{q.color.r, q.color.g, q.color.b, q.opacity, op == PIXMAN_OP_ADD};
+        if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
+        m_compositedPixels += compositeTurned(tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0, subW,
+                                              subH, tex.pixelsWide(), pixman_image_get_data(dst.image),
+                                              pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
+        ++m_drawCount;
+        return;
+    }
+
+    const bool overOrAdd = op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD;
+    const bool snapped = std::abs(targetToSub.a - 1) < 1e-9 && std::abs(targetToSub.d - 1) < 1e-9 &&
+                         targetToSub.axisAligned() &&
+                         std::abs(targetToSub.tx - std::round(targetToSub.tx)) < kPixelSnapTolerance &&
+                         std::abs(targetToSub.ty - std::round(targetToSub.ty)) < kPixelSnapTolerance;
+    // Unturned quads at whole-pixel scale: a row walk, see UnitWalk.
+    UnitWalk walk;
+    bool walks = false;
+    if (overOrAdd && snapped) {
+        walk.col0 = box.x0 + std::llround(targetToSub.tx);
+        walk.row0 = box.y0 + std::llround(targetToSub.ty);
+        // The copy reads only inside the region (pixman's copy reads nothing beyond it).
+        walks = walk.col0 >= 0 && walk.row0 >= 0 && walk.col0 + box.width() <= subW && walk.row0 + box.height() <= subH;
+    } else if (overOrAdd) {
+        walks = unitWalk(targetToSub, box, walk);
+    }
+    const bool onBlack = !dst.texture && m_clearPending && op == PIXMAN_OP_OVER;
+    const bool tinted = !(q.color == Color3B::white());
+    // Small tinted quads that do not walk (particles, scaled) are tinted in
+    // the span loop rather than through a tinted copy made for each draw;
+    // it samples with 8-bit weights where pixman has 7, a level or two apart.
+    if (overOrAdd && tinted && !walks && subW * subH <= kOnTheFlyTintMaxPixels) {
+        SpanPaint paint{q.color.r, q.color.g, q.color.b, q.opacity, op == PIXMAN_OP_ADD};
+        paint.pad = true;
+        if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
         m_compositedPixels += compositeTurned(tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0, subW,
                                               subH, tex.pixelsWide(), pixman_image_get_data(dst.image),
                                               pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
@@ -561,14 +759,24 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         bits = pixman_image_get_data(tinted) + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         strideBytes = pixman_image_get_stride(tinted);
     }
+    // Pixman copies whole-pixel placements fast itself; the walk takes the
+    // mirrored and fractional ones, and the frame's first draw over black.
+    if (walks && (onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0)) {
+        const UnitMode mode = onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
+        if (onBlack)
+            clearFrameOutside(box.x0, box.y0, box.x1, box.y1);
+        else if (!dst.texture)
+            clearFrameOutside(0, 0, 0, 0);
+        m_compositedPixels += compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
+                                            pixman_image_get_stride(dst.image) / 4, box, walk, q.opacity, mode);
+        ++m_drawCount;
+        return;
+    }
+    if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
     ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));
     if (!src) return;
     ImageRef mask(opacityMask(q.opacity));
 
-    const bool snapped = std::abs(targetToSub.a - 1) < 1e-9 && std::abs(targetToSub.d - 1) < 1e-9 &&
-                         targetToSub.axisAligned() &&
-                         std::abs(targetToSub.tx - std::round(targetToSub.tx)) < kPixelSnapTolerance &&
-                         std::abs(targetToSub.ty - std::round(targetToSub.ty)) < kPixelSnapTolerance;
     int srcX = box.x0, srcY = box.y0;
     if (snapped) {
         // A whole-pixel copy: no transform, pixman's fastest path.
@@ -587,7 +795,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
 
 void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices, Color3B color,
                                      std::uint8_t opacity, BlendFunc blend) {
-    const Target dst = current();
+    const Target dst = drawTarget();
     if (!dst.image || !texture.pixmanImage() || vertices.size() < 3) return;
     const pixman_op_t op = operatorFor(blend);
     if (op == PIXMAN_OP_DST || (opacity == 0 && op != PIXMAN_OP_SRC)) return;
@@ -658,7 +866,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
 }
 
 void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Color4B color) {
-    const Target dst = current();
+    const Target dst = drawTarget();
     if (!dst.image || color.a == 0 || !(size.width > 0) || !(size.height > 0)) return;
     const Affine t = Affine::from(toTarget);
     if (std::abs(t.det()) < kMinDeterminant || !std::isfinite(t.det())) return;
@@ -682,7 +890,7 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
 }
 
 void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTarget, Color4B color) {
-    const Target dst = current();
+    const Target dst = drawTarget();
     if (!dst.image || color.a == 0) return;
     const Affine t = Affine::from(toTarget);
     if (!std::isfinite(t.det())) return;
@@ -762,6 +970,7 @@ void SoftwareRenderer::invalidate() {
 void SoftwareRenderer::restoreDefaults() {}
 
 FramePixels SoftwareRenderer::frame() const {
+    clearFrameOutside(0, 0, 0, 0);  // read before anything was drawn: black
     return {m_frameWidth, m_frameHeight, m_frameImage ? m_framePixels.data() : nullptr};
 }
 
@@ -770,6 +979,7 @@ bool SoftwareRenderer::saveFramePng(const std::string& path) const {
         log("SoftwareRenderer: no frame to save to \"%s\"", path.c_str());
         return false;
     }
+    clearFrameOutside(0, 0, 0, 0);
     return Image::savePng(path, m_framePixels.data(), m_frameWidth, m_frameHeight, m_frameWidth);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pixman.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -115,11 +118,8 @@ TEST_F(SoftwareRendererTest, RotationTurnsClockwiseAboutTheAnchor) {
         float degrees;
         Color4B topLeft, topRight, bottomLeft, bottomRight;
     } cases[] = {
-        {0, kRed, kGreen, kBlue, kWhite},
-        {90, kBlue, kRed, kWhite, kGreen},
-        {180, kWhite, kBlue, kGreen, kRed},
-        {270, kGreen, kWhite, kRed, kBlue},
-        {-90, kGreen, kWhite, kRed, kBlue},
+        {0, kRed, kGreen, kBlue, kWhite},   {90, kBlue, kRed, kWhite, kGreen},  {180, kWhite, kBlue, kGreen, kRed},
+        {270, kGreen, kWhite, kRed, kBlue}, {-90, kGreen, kWhite, kRed, kBlue},
     };
     for (const auto& c : cases) {
         Sprite* s = spriteAt(t.get(), 32, 32, {0.5f, 0.5f});
@@ -153,8 +153,8 @@ TEST_F(SoftwareRendererTest, ParentScaleStretchesTheChild) {
     parent->addChild(spriteAt(t.get(), 5, 5));
     render(parent);
     // Design x 10..18, y 15..27: frame x 10..17, rows 37..48.
-    for (const auto& [x, y, in] : {std::tuple{10, 37, true}, {17, 48, true}, {9, 40, false}, {18, 40, false},
-                                   {12, 36, false}, {12, 49, false}})
+    for (const auto& [x, y, in] :
+         {std::tuple{10, 37, true}, {17, 48, true}, {9, 40, false}, {18, 40, false}, {12, 36, false}, {12, 49, false}})
         EXPECT_TRUE(colorNear(px(x, y), in ? kGreen : kBlack, 0)) << x << "," << y;
 }
 
@@ -232,7 +232,11 @@ TEST_F(SoftwareRendererTest, BlendFunctions) {
         Color4B expected;
     } cases[] = {
         {"normal", BlendFunc::normal(), {100, 0, 0, 255}, 255, {100, 50, 0, 255}},
-        {"straight-alpha normal", {BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha}, {100, 0, 0, 255}, 255, {100, 50, 0, 255}},
+        {"straight-alpha normal",
+         {BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha},
+         {100, 0, 0, 255},
+         255,
+         {100, 50, 0, 255}},
         {"additive", BlendFunc::additive(), {100, 0, 0, 255}, 255, {200, 50, 0, 255}},
         {"one-one", {BlendFactor::One, BlendFactor::One}, {100, 0, 0, 255}, 255, {200, 50, 0, 255}},
         {"additive saturates", BlendFunc::additive(), {200, 0, 0, 255}, 255, {255, 50, 0, 255}},
@@ -562,6 +566,159 @@ TEST(SoftwareRendererSpans, TurnedQuadsMatchAnExactModel) {
         EXPECT_LE(worst, 3) << c.name;
         EXPECT_GT(checked, int(kTex * kTex * c.scale * c.scale * 0.9)) << c.name << ": the quad lands on the frame";
     }
+    AutoreleasePool::drain();
+}
+
+// Unturned quads at whole-pixel scale (sprites at fractional positions, the
+// page turn's mirrored flap) and the frame's first draw take the
+// compositor's row walk instead of pixman. Each case is drawn both ways: by
+// the renderer, and by pixman itself (bilinear, PAD, the same 16.16
+// transform) into a copy of the same frame. The walk must give the very same
+// pixels; scaled, tinted small quads (particles) are tinted in the span loop
+// and may differ by 3 levels (8-bit filter weights against pixman's 7, and
+// the tint applied to the filtered sample instead of each texel).
+TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
+    constexpr int kTex = 20, kFrame = 48;
+    std::vector<std::uint32_t> texels(kTex * kTex);
+    for (int y = 0; y < kTex; ++y)
+        for (int x = 0; x < kTex; ++x)
+            texels[y * kTex + x] = packPremultiplied(
+                {static_cast<std::uint8_t>(x * 12), static_cast<std::uint8_t>(y * 12),
+                 static_cast<std::uint8_t>((x * y * 7) % 256), static_cast<std::uint8_t>(90 + (x * 7 + y * 11) % 166)});
+    std::vector<std::uint32_t> backdrop(kFrame * kFrame);
+    for (int i = 0; i < kFrame * kFrame; ++i)
+        backdrop[i] = packPremultiplied(
+            {static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i), 255});
+    RefPtr<Texture2D> tex(Texture2D::createWithPixels(texels, kTex, kTex));
+    RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
+    struct Case {
+        const char* name;
+        float scaleX, scaleY, x, y;  // the quad's corner (its node origin) in frame pixels, y down
+        std::uint8_t opacity;
+        bool additive, first;  // first: drawn onto the cleared frame, no backdrop
+        Color3B tint;
+        int tolerance;
+    };
+    const Color3B white = Color3B::white();
+    const Case cases[] = {
+        {"whole pixels", 1, 1, 7, 30, 255, false, false, white, 0},
+        {"fraction across", 1, 1, 7.3f, 30, 255, false, false, white, 0},
+        {"fraction below pixman's weights", 1, 1, 7.004f, 30, 255, false, false, white, 0},
+        {"fraction, faded", 1, 1, 12.71f, 25, 150, false, false, white, 0},
+        {"fraction, added", 1, 1, 3.55f, 40, 255, true, false, white, 0},
+        {"mirrored", -1, 1, 31, 28, 255, false, false, white, 0},
+        {"mirrored at a fraction", -1, 1, 30.42f, 28, 255, false, false, white, 0},
+        {"mirrored, faded, added", -1, 1, 40.9f, 22, 200, true, false, white, 0},
+        {"upside down", 1, -1, 9.6f, 6, 255, false, false, white, 0},
+        {"clipped by the frame", -1, 1, 12.25f, 52, 255, false, false, white, 0},
+        {"first draw", 1, 1, 6.6f, 33, 255, false, true, white, 0},
+        {"first draw, mirrored and faded", -1, 1, 39, 35, 120, false, true, white, 0},
+        {"tinted at a fraction", 1, 1, 5.3f, 29, 255, false, false, {250, 120, 40}, 0},
+        {"scaled and tinted", 0.8f, 1.3f, 8.2f, 36, 255, false, false, {60, 210, 255}, 3},
+        {"scaled, tinted, faded, added", 1.6f, 0.7f, 4.1f, 20, 170, true, false, {255, 90, 160}, 3},
+    };
+    for (const Case& c : cases) {
+        QuadCommand q;
+        q.texture = tex.get();
+        q.source = Rect(0, 0, kTex, kTex);
+        q.size = Size(kTex, kTex);
+        // Node space is y up: row 0 of the texture is the quad's top.
+        q.toTarget = {c.scaleX, 0, 0, -c.scaleY, c.x, c.y};
+        q.opacity = c.opacity;
+        q.color = c.tint;
+        q.blend = c.additive ? BlendFunc::additive() : BlendFunc::normal();
+        QuadCommand under;
+        under.texture = bg.get();
+        under.source = Rect(0, 0, kFrame, kFrame);
+        under.size = Size(kFrame, kFrame);
+        under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
+
+        SoftwareRenderer r;
+        r.beginFrame(kFrame, kFrame);
+        if (!c.first) r.drawQuad(under);
+        r.drawQuad(q);
+        r.endFrame();
+
+        // The reference: pixman on the texture (tinted first), the same box of crisp pixel centres.
+        std::vector<std::uint32_t> want = c.first ? std::vector<std::uint32_t>(kFrame * kFrame, 0xff000000u) : backdrop;
+        std::vector<std::uint32_t> source = texels;
+        for (auto& p : source) {
+            const auto mul = [](unsigned v, unsigned t) { return (v * t + 127u) / 255u; };
+            p = (p & 0xff000000u) | (mul((p >> 16) & 0xffu, c.tint.r) << 16) | (mul((p >> 8) & 0xffu, c.tint.g) << 8) |
+                mul(p & 0xffu, c.tint.b);
+        }
+        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, want.data(), kFrame * 4);
+        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTex, kTex, source.data(), kTex * 4);
+        // Target to texture: X = sx u + x and Y = y - sy (kTex - v), so
+        // u = (X - x) / sx and v = kTex + (Y - y) / sy.
+        const double a = 1.0 / c.scaleX, d = 1.0 / c.scaleY;
+        pixman_transform_t t{};
+        t.matrix[0][0] = pixman_fixed_t(a * 65536.0);
+        t.matrix[0][2] = pixman_fixed_t(-double(c.x) * a * 65536.0);
+        t.matrix[1][1] = pixman_fixed_t(d * 65536.0);
+        t.matrix[1][2] = pixman_fixed_t((kTex - double(c.y) * d) * 65536.0);
+        t.matrix[2][2] = pixman_fixed_1;
+        pixman_image_set_transform(src, &t);
+        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+        const pixman_color_t fade{0, 0, 0, std::uint16_t(c.opacity * 257)};
+        pixman_image_t* mask = c.opacity == 255 ? nullptr : pixman_image_create_solid_fill(&fade);
+        const double x0 = std::min<double>(c.x, c.x + kTex * c.scaleX),
+                     x1 = std::max<double>(c.x, c.x + kTex * c.scaleX);
+        const double y0 = std::min<double>(c.y, c.y - kTex * c.scaleY),
+                     y1 = std::max<double>(c.y, c.y - kTex * c.scaleY);
+        const int bx0 = std::clamp(int(std::floor(x0 + 0.5)), 0, kFrame),
+                  bx1 = std::clamp(int(std::floor(x1 + 0.5)), 0, kFrame);
+        const int by0 = std::clamp(int(std::floor(y0 + 0.5)), 0, kFrame),
+                  by1 = std::clamp(int(std::floor(y1 + 0.5)), 0, kFrame);
+        pixman_image_composite32(c.additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, src, mask, dst, bx0, by0, 0, 0, bx0, by0,
+                                 bx1 - bx0, by1 - by0);
+        if (mask) pixman_image_unref(mask);
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+
+        int worst = 0, changed = 0;
+        const FramePixels got = r.frame();
+        for (int i = 0; i < kFrame * kFrame; ++i) {
+            for (int ch = 0; ch < 32; ch += 8)
+                worst = std::max(worst, std::abs(int((got.pixels[i] >> ch) & 0xffu) - int((want[i] >> ch) & 0xffu)));
+            changed += want[i] != (c.first ? 0xff000000u : backdrop[i]);
+        }
+        EXPECT_LE(worst, c.tolerance) << c.name;
+        EXPECT_GT(changed, 100) << c.name << ": the quad lands on the frame";
+    }
+    AutoreleasePool::drain();
+}
+
+// The frame is cleared only where its first draw leaves it uncovered: a
+// first draw over part of the frame leaves black around it, whatever was
+// there the frame before, and so does a frame drawn with nothing at all or
+// one whose first draw is a solid rectangle.
+TEST_F(SoftwareRendererTest, TheFirstDrawLeavesBlackAroundIt) {
+    RefPtr<Texture2D> white(testing::solidTexture(kSide, kSide, kWhite));
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    for (int round = 0; round < 2; ++round) {
+        render(spriteAt(white.get(), 0, 0));  // the whole frame white
+        ASSERT_EQ(px(0, 0), 0xffffffffu);
+        if (round == 0) {
+            render(spriteAt(red.get(), 10.4f, 20));
+            EXPECT_TRUE(colorNear(px(12, 64 - 24), kRed, 0));
+        } else {
+            r.beginFrame(kSide, kSide);
+            r.fillRect(Size(8, 8), {1, 0, 0, -1, 10, 30}, Color4B{255, 0, 0, 255});
+            r.endFrame();
+            EXPECT_TRUE(colorNear(px(12, 25), kRed, 0));
+        }
+        int nonBlack = 0;
+        const FramePixels f = r.frame();
+        for (int i = 0; i < f.width * f.height; ++i) nonBlack += f.pixels[i] != 0xff000000u;
+        EXPECT_LE(nonBlack, 9 * 9) << "round " << round << ": only the red square is drawn";
+        EXPECT_GE(nonBlack, 8 * 8) << "round " << round;
+    }
+    render(spriteAt(white.get(), 0, 0));
+    r.beginFrame(kSide, kSide);
+    r.endFrame();
+    EXPECT_TRUE(frameIsBlack());
 }
 
 // Scaled nearly to nothing, a quad's inverse mapping runs into the millions of

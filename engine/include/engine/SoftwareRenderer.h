@@ -92,9 +92,17 @@ private:
         int height = 0;
     };
     [[nodiscard]] Target current() const;
+    /// current(), with the frame's pending clear done first when it is the frame.
+    [[nodiscard]] Target drawTarget();
+    /// Does a pending clear of the frame, leaving the pixel box [x0, x1) x
+    /// [y0, y1) alone (its caller writes every pixel of it).
+    void clearFrameOutside(int x0, int y0, int x1, int y1) const;
     void ensureFrame(int widthPx, int heightPx);
 
-    std::vector<std::uint32_t> m_framePixels;
+    // The clear at beginFrame() is put off until the frame is first drawn
+    // into or read; frame() may do it, hence mutable.
+    mutable std::vector<std::uint32_t> m_framePixels;
+    mutable bool m_clearPending = false;
     pixman_image* m_frameImage = nullptr;
     int m_frameWidth = 0;
     int m_frameHeight = 0;
