@@ -9,6 +9,7 @@
 #include "app/NativeEntry.h"
 #include "app/SceneRegistry.h"
 #include "engine/Audio.h"
+#include "engine/Texture2D.h"
 #include "engine/FileSystem.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
@@ -104,6 +105,9 @@ Session::Session(SessionConfig config, Trace& trace) : m_config(std::move(config
     engine::FileSystem::setAssetRoot(m_config.assetDir);
     engine::FileSystem::setWritablePath(m_config.dataDir);
     engine::Random::seed(m_config.seed);
+    // A run that composites only its shots decodes only what a shot shows:
+    // the other pictures are sized from their headers and never decoded.
+    engine::Texture2D::setDecodeAhead(m_config.drawEveryFrame);
 
     engine::setLogSink([this](const std::string& line) {
         traceEvent("log: " + line);

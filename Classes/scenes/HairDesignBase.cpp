@@ -1,5 +1,6 @@
 #include "scenes/HairDesignBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "engine/Random.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
+#include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "kit/VyrArray.h"
 #include "kit/VyrButton.h"
@@ -109,6 +111,28 @@ std::string HairDesignBase::hairPictureName(int n) const {
     return name;
 }
 
+std::vector<std::string> HairDesignBase::picturesShownLater() const {
+    using tavolin::design::Op;
+    std::vector<std::string> names;
+    for (const auto& row : m_design->stages) {
+        names.emplace_back(arrowPicture(row.arrow));
+        for (const auto* group : {&row.now, &row.later}) {
+            for (const auto& step : *group) {
+                if (step.op == Op::HairPicture) names.push_back(hairPictureName(step.number));
+                if (step.op == Op::HairFrames)
+                    for (int n = step.number; n < step.number + step.count; ++n) names.push_back(hairPictureName(n));
+            }
+        }
+    }
+    names.emplace_back("ClipArt_Panel.png");
+    for (int n = 1; n <= tavolin::design::kClipArtKinds; ++n) names.push_back("ClipArt_Use" + std::to_string(n) + ".png");
+    names.emplace_back("menu_DELETE.png");
+    for (const auto& button : tavolin::design::kEditButtons) names.emplace_back(button.picture);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 bool HairDesignBase::init() {
     if (!engine::Layer::init()) return false;
     setKeypadEnabled(true);
@@ -185,6 +209,9 @@ bool HairDesignBase::init() {
         backMenu = VyrButton::btnAdd(backItem, this, gridX(80), gridY(850), nullptr);
         if (backMenu) reorderChild(backMenu, kBackMenuZ);
     }
+    // Last, so the pictures the first frame shows are decoded first.
+    const std::vector<std::string> later = picturesShownLater();
+    m_picturesShownLater = engine::TextureCache::instance().preload(later);
     return true;
 }
 

@@ -26,9 +26,11 @@
 // and HairDesignColour.cpp (the colour panel).
 
 #include <string>
+#include <vector>
 
 #include "engine/Layer.h"
 #include "engine/Ref.h"
+#include "engine/Texture2D.h"
 #include "scenes/HairDesignTables.h"
 #include "scenes/SceneCommon.h"
 
@@ -261,8 +263,14 @@ private:
     void showHairPicture(int n);
     void playHairFrames(int first, int count, float seconds);
     void burst();
+    /// Every picture a touch or a stage's timer swaps in later (the hair's
+    /// stages, the second arrow, the accessory list and its buttons),
+    /// loaded now and decoded off the engine thread.
+    [[nodiscard]] std::vector<std::string> picturesShownLater() const;
 
     const tavolin::design::DesignInfo* m_design = nullptr;
+    /// Holds the pictures shown later, so no cache clean-up drops them first.
+    std::vector<engine::RefPtr<engine::Texture2D>> m_picturesShownLater;
     /// Refuses a second scene change before the first is carried out.
     scenes::SceneExit m_exit;
     /// Set while a completion has already started the arrow on its way to the

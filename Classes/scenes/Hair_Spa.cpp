@@ -11,6 +11,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/TextureCache.h"
 #include "kit/VyrArray.h"
 #include "kit/VyrDelayTime.h"
 #include "kit/VyrFadeIn.h"
@@ -312,6 +313,14 @@ bool Hair_Spa::init() {
     nextMenu = engine::Menu::create({nextItem});
     nextMenu->setPosition(gridPoint(kNextMenuPos));
     addChild(nextMenu, kZMenus);
+
+    // What a tool shows once picked up or put back, loaded now and decoded
+    // off the engine thread, so no touch waits for a picture.
+    std::vector<std::string> later{"spa_shower_2.png"};
+    later.insert(later.end(), kPerfumeFrames.begin(), spa::kPerfumeFrames.end());
+    for (const DragRow& row : kDragRows)
+        if (row.restingPicture) later.emplace_back(row.restingPicture);
+    m_picturesShownLater = engine::TextureCache::instance().preload(later);
     return true;
 }
 

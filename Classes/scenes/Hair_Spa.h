@@ -12,9 +12,12 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
+#include "engine/Ref.h"
+#include "engine/Texture2D.h"
 #include "kit/VyrImage.h"
 #include "scenes/SceneCommon.h"
 #include "scenes/SpaTools.h"
@@ -181,6 +184,8 @@ public:
 private:
     /// Refuses a second scene change before the first is carried out.
     scenes::SceneExit m_exit;
+    /// Pictures a touch swaps in later, held so no cache clean-up drops them.
+    std::vector<engine::RefPtr<engine::Texture2D>> m_picturesShownLater;
     /// One pick-up: which steps a tool takes, in its order (Hair_Spa.cpp).
     struct PickUpRow;
     /// By spa::Tool.

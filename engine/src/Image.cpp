@@ -1,6 +1,7 @@
 #include "engine/Image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -118,8 +119,15 @@ bool decodeInto(DecodeState& s, ReadCursor& cursor, std::uint32_t* pixels, int w
 
     auto* bytes = reinterpret_cast<png_bytep>(pixels);
     const std::size_t rowBytes = std::size_t(width) * 4u;
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < height; ++y) png_read_row(s.png, bytes + std::size_t(y) * rowBytes, nullptr);
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool last = pass == passes - 1;
+        for (int y = 0; y < height; ++y) {
+            png_read_row(s.png, bytes + std::size_t(y) * rowBytes, nullptr);
+            // Premultiplied while the row is still in the cache, once its
+            // last pass has filled it.
+            if (last) premultiplyRow(pixels + std::size_t(y) * std::size_t(width), std::size_t(width));
+        }
+    }
     png_read_end(s.png, nullptr);
     return true;
 }
@@ -145,7 +153,6 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, Image& out, Size* de
     }
     png_destroy_read_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr, nullptr);
     if (!ok) return DecodeResult::NotPng;
-    for (int y = 0; y < h; ++y) premultiplyRow(pixels.data() + std::size_t(y) * std::size_t(w), std::size_t(w));
     out = Image(w, h, std::move(pixels));
     return DecodeResult::Ok;
 }
@@ -220,6 +227,27 @@ std::optional<std::pair<int, int>> Image::pngSize(std::span<const std::uint8_t> 
     return std::pair<int, int>{int(w), int(h)};
 }
 
+bool Image::pngLooksWhole(std::span<const std::uint8_t> bytes) {
+    const auto size = pngSize(bytes);
+    if (!size || size->first > kMaxPictureSide || size->second > kMaxPictureSide) return false;
+    // Every chunk inside the data with its checksum right, image data
+    // present, and the end chunk last: what a truncated or damaged file
+    // fails without a byte of it being inflated.
+    std::size_t at = sizeof(kPngSignature);
+    bool sawData = false;
+    while (bytes.size() - at >= 12) {
+        const std::uint32_t length = readBigEndian32(bytes.data() + at);
+        if (length > 0x7fffffffu || bytes.size() - at - 12 < length) return false;
+        const std::uint8_t* type = bytes.data() + at + 4;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4));
+        if (crc != readBigEndian32(type + 4 + length)) return false;
+        if (std::memcmp(type, "IDAT", 4) == 0) sawData = true;
+        if (std::memcmp(type, "IEND", 4) == 0) return sawData;
+        at += 12 + std::size_t(length);
+    }
+    return false;
+}
+
 Image Image::fromPng(std::span<const std::uint8_t> bytes, const std::string& what) {
     Image image;
     Size declared;
@@ -233,6 +261,12 @@ Image Image::fromPng(std::span<const std::uint8_t> bytes, const std::string& wha
             log("Image: cannot decode %s as PNG (%zu bytes)", what.c_str(), bytes.size());
             break;
     }
+    return image;
+}
+
+Image Image::fromPngQuietly(std::span<const std::uint8_t> bytes) {
+    Image image;
+    decodePng(bytes, image);
     return image;
 }
 

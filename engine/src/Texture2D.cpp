@@ -3,10 +3,50 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
+#include "engine/BackgroundWork.h"
+#include "engine/FileSystem.h"
 #include "engine/Log.h"
 
 namespace engine {
+
+/// A picture file's bytes on their way to pixels. The engine thread and at
+/// most one worker share it; whoever comes first decodes, the other waits
+/// (the engine thread) or leaves (the worker).
+struct Texture2D::PendingDecode {
+    enum class State { Waiting, Running, Done };
+
+    std::mutex mutex;
+    std::condition_variable done;
+    State state = State::Waiting;
+    std::vector<std::uint8_t> bytes;
+    Image image;  // empty when the data failed to decode
+
+    /// Decodes if nobody has started yet; true when this call did the work.
+    bool decodeIfWaiting() {
+        {
+            std::lock_guard lock(mutex);
+            if (state != State::Waiting) return false;
+            state = State::Running;
+        }
+        // No log from here: a worker must not write to the log, and the
+        // engine thread logs once it takes the result.
+        Image decoded = decodeQuietly(bytes);
+        {
+            std::lock_guard lock(mutex);
+            image = std::move(decoded);
+            bytes = {};
+            state = State::Done;
+        }
+        done.notify_all();
+        return true;
+    }
+
+    static Image decodeQuietly(std::span<const std::uint8_t> data);
+};
 
 // --- constants ----------------------------------------------------------------
 
@@ -34,17 +74,85 @@ std::uint32_t tintPixel(std::uint32_t p, unsigned tr, unsigned tg, unsigned tb) 
 
 // --- public functions -------------------------------------------------------------
 
+namespace {
+std::atomic<bool> g_decodeAhead{true};
+}
+
+Image Texture2D::PendingDecode::decodeQuietly(std::span<const std::uint8_t> data) {
+    return Image::fromPngQuietly(data);
+}
+
+void Texture2D::setDecodeAhead(bool on) { g_decodeAhead.store(on, std::memory_order_relaxed); }
+
+bool Texture2D::decodeAhead() { return g_decodeAhead.load(std::memory_order_relaxed); }
+
 Texture2D* Texture2D::createWithFile(const std::string& nameOrPath) {
-    Image image = Image::fromFile(nameOrPath);  // logs a missing or corrupt file once
-    if (image.empty()) return nullptr;
-    return createWithImage(image, nameOrPath);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (!nameOrPath.empty()) bytes = FileSystem::readAsset(nameOrPath);
+    const auto size = bytes ? Image::pngSize(*bytes) : std::nullopt;
+    if (!bytes || !size || !validSize(size->first, size->second) || !Image::pngLooksWhole(*bytes)) {
+        // Missing, damaged or refused: decoding at once gives the same
+        // picture, or the same single log line and nullptr, as it always has.
+        Image image = Image::fromFile(nameOrPath);
+        if (image.empty()) return nullptr;
+        return createWithImage(std::move(image), nameOrPath);
+    }
+    auto* t = new Texture2D();
+    t->m_fileName = nameOrPath;
+    t->m_width = size->first;
+    t->m_height = size->second;
+    ++t->m_version;
+    t->m_pending = std::make_shared<PendingDecode>();
+    t->m_pending->bytes = std::move(*bytes);
+    if (decodeAhead()) t->decodeSoon();
+    return autoreleased(t);
 }
 
 Texture2D* Texture2D::createWithImage(const Image& image, const std::string& fileName) {
+    return createWithImage(Image(image), fileName);
+}
+
+Texture2D* Texture2D::createWithImage(Image&& image, const std::string& fileName) {
     if (image.empty()) return nullptr;
     auto* t = new Texture2D();
     t->m_fileName = fileName;
-    return autoreleasedIfInit(t, t->initWithPixels(image.pixels(), image.width(), image.height()));
+    const int w = image.width();
+    const int h = image.height();
+    return autoreleasedIfInit(t, t->initWithPixels(image.releasePixels(), w, h));
+}
+
+void Texture2D::decodeSoon() const {
+    if (!m_pending || m_decodePosted) return;
+    m_decodePosted = true;
+    // The worker holds the decode only weakly: a texture dropped before its
+    // turn costs nothing.
+    std::weak_ptr<PendingDecode> weak = m_pending;
+    BackgroundWork::post([weak] {
+        if (const auto job = weak.lock()) job->decodeIfWaiting();
+    });
+}
+
+void Texture2D::finishDecode() const {
+    const std::shared_ptr<PendingDecode> job = std::move(m_pending);
+    m_pending.reset();
+    if (!job->decodeIfWaiting()) {
+        std::unique_lock lock(job->mutex);
+        job->done.wait(lock, [&] { return job->state == PendingDecode::State::Done; });
+    }
+    Image image;
+    {
+        std::lock_guard lock(job->mutex);
+        image = std::move(job->image);
+    }
+    auto* self = const_cast<Texture2D*>(this);  // pixels arriving late are still this texture's own
+    const int w = m_width;
+    const int h = m_height;
+    if (image.width() != w || image.height() != h) {
+        logOnce("Image:" + m_fileName, "Image: picture \"" + m_fileName + "\" is not a valid PNG");
+        self->initWithPixels(std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h), 0u), w, h);
+        return;
+    }
+    self->initWithPixels(image.releasePixels(), w, h);
 }
 
 Texture2D* Texture2D::createWithPixels(std::span<const std::uint32_t> pixels, int width, int height) {
@@ -72,6 +180,9 @@ Texture2D* Texture2D::createEmpty(int width, int height, PixelFormat format) {
 }
 
 Texture2D::~Texture2D() {
+    // A decode still running on a worker finishes into a state nobody
+    // reads any more; it holds nothing of ours.
+    m_pending.reset();
     dropTintedCopies();
     if (m_image) pixman_image_unref(m_image);
 }
@@ -95,11 +206,13 @@ bool Texture2D::initWithPixels(std::vector<std::uint32_t> pixels, int width, int
 bool Texture2D::hasAlpha() const { return m_format == PixelFormat::RGBA8888 || m_format == PixelFormat::RGBA4444; }
 
 std::uint32_t Texture2D::pixel(int x, int y) const {
+    ensurePixels();
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
     return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
 }
 
 std::uint32_t* Texture2D::mutableData() {
+    ensurePixels();
     pixelsChanged();
     return m_pixels.data();
 }
@@ -113,15 +226,18 @@ bool Texture2D::reloadFromFile() {
     if (m_fileName.empty()) return true;
     Image image = Image::fromFile(m_fileName);
     if (image.empty()) {
+        ensurePixels();  // the old pixels are kept, so they must be there
         log("Texture2D: cannot reload \"%s\"; keeping the old pixels", m_fileName.c_str());
         return false;
     }
     const int w = image.width();
     const int h = image.height();
+    m_pending.reset();  // the file's pixels as they are now win over an older decode
     return initWithPixels(image.releasePixels(), w, h);
 }
 
 pixman_image* Texture2D::tintedImage(Color3B tint) const {
+    ensurePixels();
     if (tint == Color3B::white() || !m_image) return m_image;
     for (auto it = m_tinted.begin(); it != m_tinted.end(); ++it) {
         if (it->tint == tint && it->version == m_version) {

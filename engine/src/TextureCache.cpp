@@ -36,6 +36,18 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     return t;
 }
 
+std::vector<RefPtr<Texture2D>> TextureCache::preload(std::span<const std::string> names) {
+    std::vector<RefPtr<Texture2D>> held;
+    held.reserve(names.size());
+    for (const std::string& name : names) {
+        Texture2D* t = addImage(name);
+        if (!t) continue;
+        if (Texture2D::decodeAhead()) t->decodeSoon();  // one already here may still be undecoded
+        held.emplace_back(t);
+    }
+    return held;
+}
+
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (texture) m_textures[key] = texture;
 }

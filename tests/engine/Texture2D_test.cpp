@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "PixelTestSupport.h"
+#include "engine/BackgroundWork.h"
 #include "engine/Ref.h"
 
 namespace engine {
@@ -130,6 +138,157 @@ TEST_F(Texture2DTest, ReloadFromFileRestoresPixelsOrKeepsThemWhenTheFileIsGone) 
     EXPECT_TRUE(fromPixels->reloadFromFile());
     EXPECT_TRUE(colorNear(fromPixels->pixel(0, 0), testing::kGreen, 0));
 }
+
+// --- pictures from files: sized at once, decoded when first used -------------------------
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::uint32_t bigEndian(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+/// Offset of the first chunk of `type` (its length field); 0 when none.
+std::size_t findChunk(const std::vector<std::uint8_t>& png, const char* type) {
+    for (std::size_t at = 8; at + 12 <= png.size(); at += 12 + bigEndian(&png[at]))
+        if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
+    return 0;
+}
+
+/// A 5 x 3 picture with every pixel different, some see-through.
+Image varied() {
+    std::vector<std::uint32_t> px;
+    for (int i = 0; i < 15; ++i)
+        px.push_back(packPremultiplied(
+            {std::uint8_t(i * 17), std::uint8_t(255 - i * 9), std::uint8_t(i * 5), std::uint8_t(i % 3 ? 255 : 60 + i)}));
+    return Image(5, 3, px);
+}
+
+class Texture2DFromFile : public Texture2DTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { Texture2D::setDecodeAhead(GetParam()); }
+    void TearDown() override {
+        BackgroundWork::drain();
+        Texture2D::setDecodeAhead(true);
+        Texture2DTest::TearDown();
+    }
+};
+
+TEST_P(Texture2DFromFile, SizeFromTheHeaderPixelsAsDecodedOnFirstUse) {
+    ScratchDir dir("texture");
+    const std::string file = dir.file("pic.png");
+    const Image img = varied();
+    ASSERT_TRUE(img.savePng(file));
+
+    LogCapture log;
+    RefPtr<Texture2D> t(Texture2D::createWithFile(file));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->pixelsWide(), 5);
+    EXPECT_EQ(t->pixelsHigh(), 3);
+    EXPECT_EQ(t->memoryBytes(), 5u * 3u * 4u);
+    // Only sized: without decoding ahead nothing has been decoded yet.
+    if (!GetParam()) {
+        EXPECT_FALSE(t->isDecoded());
+    }
+    BackgroundWork::drain();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(t->pixel(x, y), img.pixel(x, y)) << x << ", " << y;
+    EXPECT_TRUE(t->isDecoded());
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(t->pixmanImage());
+    EXPECT_EQ(std::memcmp(t->data(), img.pixels().data(), 15 * 4), 0);
+}
+
+TEST_P(Texture2DFromFile, DamagedFilesAreRefusedWhenLoadedWithOneLogLine) {
+    ScratchDir dir("texture");
+    const std::string good = dir.file("good.png");
+    ASSERT_TRUE(varied().savePng(good));
+    const std::vector<std::uint8_t> bytes = readBytes(good);
+    const std::size_t idat = findChunk(bytes, "IDAT");
+    const std::size_t iend = findChunk(bytes, "IEND");
+    ASSERT_GT(idat, 0u);
+    ASSERT_GT(iend, idat);
+
+    std::vector<std::uint8_t> flipped = bytes;
+    flipped[idat + 8 + 2] ^= 0x10u;  // inside the image data: its checksum no longer matches
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"truncated", {bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)}},
+        {"flipped", flipped},
+        {"without-end", {bytes.begin(), bytes.begin() + std::ptrdiff_t(iend)}},
+        {"not-a-png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.file(std::string(c.name) + ".png");
+        writeBytes(file, c.bytes);
+        EXPECT_FALSE(Image::pngLooksWhole(c.bytes)) << c.name;
+        LogCapture log;
+        EXPECT_EQ(Texture2D::createWithFile(file), nullptr) << c.name;
+        EXPECT_EQ(Texture2D::createWithFile(file), nullptr) << c.name;
+        EXPECT_EQ(log.countContaining(c.name), 1u) << c.name;
+    }
+    EXPECT_TRUE(Image::pngLooksWhole(bytes));
+}
+
+TEST_P(Texture2DFromFile, DataThatPassesItsChecksumsButWillNotInflateIsTransparentAndSaidOnce) {
+    ScratchDir dir("texture");
+    const std::string file = dir.file("bad-stream.png");
+    ASSERT_TRUE(varied().savePng(file));
+    std::vector<std::uint8_t> bytes = readBytes(file);
+    const std::size_t idat = findChunk(bytes, "IDAT");
+    ASSERT_GT(idat, 0u);
+    const std::uint32_t length = bigEndian(&bytes[idat]);
+    // Not a zlib stream at all, under a checksum that is right for it.
+    std::fill(bytes.begin() + std::ptrdiff_t(idat + 8), bytes.begin() + std::ptrdiff_t(idat + 8 + length), 0xffu);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), &bytes[idat + 4], uInt(length + 4));
+    for (int i = 0; i < 4; ++i) bytes[idat + 8 + length + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
+    writeBytes(file, bytes);
+    ASSERT_TRUE(Image::pngLooksWhole(bytes));
+
+    LogCapture log;
+    RefPtr<Texture2D> t(Texture2D::createWithFile(file));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->pixelsWide(), 5);
+    BackgroundWork::drain();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(t->pixel(x, y), 0u);
+    EXPECT_EQ(log.countContaining("bad-stream.png"), 1u);
+}
+
+TEST_P(Texture2DFromFile, TexturesDroppedBeforeTheirDecodeIsDoneLeaveNothingBehind) {
+    ScratchDir dir("texture");
+    const std::string file = dir.file("big.png");
+    std::vector<std::uint32_t> px(256u * 256u);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | std::uint32_t(i * 2654435761u >> 8);
+    ASSERT_TRUE(Image(256, 256, px).savePng(file));
+    for (int round = 0; round < 40; ++round) {
+        RefPtr<Texture2D> t(Texture2D::createWithFile(file));
+        ASSERT_TRUE(t);
+        t->decodeSoon();
+        if (round % 2) {
+            EXPECT_EQ(t->pixel(255, 255), px.back());
+        }
+        AutoreleasePool::drain();
+    }
+    BackgroundWork::drain();
+    // A reload while a decode may still be on its way keeps the file's pixels.
+    RefPtr<Texture2D> t(Texture2D::createWithFile(file));
+    t->decodeSoon();
+    EXPECT_TRUE(t->reloadFromFile());
+    EXPECT_EQ(t->pixel(7, 3), px[3 * 256 + 7]);
+}
+
+INSTANTIATE_TEST_SUITE_P(DecodeAhead, Texture2DFromFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ahead" : "OnFirstUse"; });
 
 TEST_F(Texture2DTest, MissingFileGivesNullptrAndOneLogLine) {
     LogCapture log;

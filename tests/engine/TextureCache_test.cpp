@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "PixelTestSupport.h"
 #include "engine/FileSystem.h"
 #include "engine/Ref.h"
+#include "engine/Texture2D.h"
 
 namespace engine {
 namespace {
@@ -36,6 +39,24 @@ protected:
     ScratchDir m_dir{"texcache"};
     std::string m_oldRoot;
 };
+
+TEST_F(TextureCacheTest, PreloadedPicturesStayWhileHeldAndMissingOnesAreLeftOut) {
+    Texture2D* a = cache().addImage("a.png");
+    LogCapture log;
+    const std::vector<std::string> names{"a.png", "b.png", "gone.png", "b.png"};
+    std::vector<RefPtr<Texture2D>> held = cache().preload(names);
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[0].get(), a);  // the one already loaded is shared, not loaded again
+    EXPECT_EQ(held[1].get(), held[2].get());
+    EXPECT_EQ(log.countContaining("gone.png"), 1u);
+    AutoreleasePool::drain();
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().textureForKey("b.png"), held[1].get());
+    EXPECT_TRUE(testing::colorNear(held[1]->pixel(7, 7), testing::kGreen, 0));
+    held.clear();
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().count(), 0u);
+}
 
 TEST_F(TextureCacheTest, LoadsEachPictureOnceByPlainName) {
     Texture2D* a = cache().addImage("a.png");

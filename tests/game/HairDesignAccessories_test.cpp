@@ -106,7 +106,11 @@ protected:
 
 TEST_F(HairDesignAccessoriesTest, ThePanelButtonOpensTheListAndReadiesTheTools) {
     finished(3);
+    // The list's pictures and its buttons came with the scene: the tap
+    // that opens it reads and decodes none.
+    const std::size_t loadedWithTheScene = engine::TextureCache::instance().count();
     tapAt(kPanelButton);
+    EXPECT_EQ(engine::TextureCache::instance().count(), loadedWithTheScene);
     ASSERT_EQ(d->hairDesignFlag, 100);
     EXPECT_EQ(played("Other button.ogg"), 1);
     EXPECT_EQ(d->accessoryPanelSprite->getPosition(), Vec2(-2000, 452));

@@ -195,6 +195,9 @@ TEST_P(HairDesignStages, AFingerFollowingEachArrowFinishesTheDesign) {
     const DesignInfo& info = designInfo(GetParam());
     HairDesignBase* d = open(GetParam());
     ASSERT_NE(d, nullptr);
+    // Every picture a stage swaps in was loaded with the scene: none is
+    // read or decoded while the finger is on the screen.
+    const std::size_t loadedWithTheScene = engine::TextureCache::instance().count();
     const int stages = int(info.stages.size());
     int cycle = 0;
     std::string hair = info.firstHair;
@@ -265,6 +268,7 @@ TEST_P(HairDesignStages, AFingerFollowingEachArrowFinishesTheDesign) {
     // Nothing can open a stage again.
     traceStage();
     EXPECT_EQ(d->hairDesignFlag, 99);
+    EXPECT_EQ(engine::TextureCache::instance().count(), loadedWithTheScene) << "a picture was loaded during play";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDesigns, HairDesignStages, ::testing::Range(1, 7));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "engine/TextureCache.h"
 #include "engine/Audio.h"
 #include "engine/FileSystem.h"
 #include "engine/Menu.h"
@@ -134,6 +135,9 @@ private:
 
 TEST_F(SpaTest, ChildPlaysToEveryMilestone) {
     Hair_Spa& s = spa();
+    // The pictures the tools change to came with the scene: no touch reads
+    // or decodes one.
+    const std::size_t loadedWithTheScene = engine::TextureCache::instance().count();
     EXPECT_EQ(s.shampooEnabled, 1);
     EXPECT_EQ(s.conditionerEnabled, 0);
     EXPECT_EQ(s.dryerCount, 100);
@@ -234,6 +238,7 @@ TEST_F(SpaTest, ChildPlaysToEveryMilestone) {
     EXPECT_TRUE(s.perfumeBurst->isActive());
     release();
     EXPECT_EQ(s.perfumeCount, 0);
+    EXPECT_EQ(engine::TextureCache::instance().count(), loadedWithTheScene) << "a picture was loaded during play";
 }
 
 // --- set-up -------------------------------------------------------------------------------------

@@ -40,9 +40,16 @@ public:
     /// kMaxPictureSide, logs one line naming `what` (for example the file or
     /// "embedded texture") and gives an empty image.
     [[nodiscard]] static Image fromPng(std::span<const std::uint8_t> bytes, const std::string& what = "PNG data");
+    /// The same without a log line (worker threads: the engine thread logs).
+    [[nodiscard]] static Image fromPngQuietly(std::span<const std::uint8_t> bytes);
     /// Width and height that PNG bytes declare in their header, without
     /// decoding; nothing when the bytes do not start as a PNG.
     [[nodiscard]] static std::optional<std::pair<int, int>> pngSize(std::span<const std::uint8_t> bytes);
+    /// True when PNG bytes are whole: a size within kMaxPictureSide, every
+    /// chunk complete with a right checksum, image data, and the end chunk.
+    /// Cheap next to decoding (nothing is inflated); a file that passes can
+    /// still fail to decode only if its compressed data is itself wrong.
+    [[nodiscard]] static bool pngLooksWhole(std::span<const std::uint8_t> bytes);
     /// Reads and decodes a picture: absolute paths as they are, plain names
     /// from the asset root. A missing, unreadable or corrupt file is logged
     /// once per name and gives an empty image.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,10 +33,22 @@ public:
 
     /// Loads a picture (plain name from the asset root, or an absolute path)
     /// without the cache. nullptr when it cannot be loaded (logged once).
+    ///
+    /// The size comes from the file's header; the pixels are decoded when
+    /// first asked for (drawing, pixel(), data()), by then usually already
+    /// done on a worker thread (see setDecodeAhead). A picture that is only
+    /// sized is never decoded when decoding ahead is off.
     static Texture2D* createWithFile(const std::string& nameOrPath);
+    /// Whether pictures loaded from files start decoding on a worker thread
+    /// at once (on by default where threads exist). The pixels are the same
+    /// either way; only when the work is done changes.
+    static void setDecodeAhead(bool on);
+    [[nodiscard]] static bool decodeAhead();
     /// From a decoded image; `fileName` is remembered for reloadFromFile().
     /// nullptr for an empty image.
     static Texture2D* createWithImage(const Image& image, const std::string& fileName = "");
+    /// The same, taking the image's pixels without a copy.
+    static Texture2D* createWithImage(Image&& image, const std::string& fileName = "");
     /// Copies width x height premultiplied ARGB32 pixels (tightly packed, top
     /// row first). nullptr when the size is not positive or does not match.
     static Texture2D* createWithPixels(std::span<const std::uint32_t> pixels, int width, int height);
@@ -56,12 +69,22 @@ public:
     /// Always true: pixels carry premultiplied colour.
     [[nodiscard]] bool hasPremultipliedAlpha() const { return true; }
     /// Bytes of pixel memory (tinted copies not included).
-    [[nodiscard]] std::size_t memoryBytes() const { return m_pixels.size() * sizeof(std::uint32_t); }
+    [[nodiscard]] std::size_t memoryBytes() const {
+        return std::size_t(m_width) * std::size_t(m_height) * sizeof(std::uint32_t);
+    }
     /// The name it was loaded from ("" for textures made from pixels).
     [[nodiscard]] const std::string& getFileName() const { return m_fileName; }
 
     /// Read-only pixels, pixelsWide() * pixelsHigh(), top row first.
-    [[nodiscard]] const std::uint32_t* data() const { return m_pixels.data(); }
+    [[nodiscard]] const std::uint32_t* data() const {
+        ensurePixels();
+        return m_pixels.data();
+    }
+    /// False while the picture's pixels are still to be decoded.
+    [[nodiscard]] bool isDecoded() const { return !m_pending; }
+    /// Starts decoding on a worker thread now if it is still to be done
+    /// (nothing where there are no workers; the first use then decodes).
+    void decodeSoon() const;
     /// Premultiplied ARGB32 at (x, y) from the top-left; 0 outside.
     [[nodiscard]] std::uint32_t pixel(int x, int y) const;
     /// Writable pixels; counts as a change (tinted copies are dropped).
@@ -79,7 +102,10 @@ public:
     bool reloadFromFile();
 
     /// The pixman image over the pixels (the compositor's view; owned here).
-    [[nodiscard]] pixman_image* pixmanImage() const { return m_image; }
+    [[nodiscard]] pixman_image* pixmanImage() const {
+        ensurePixels();
+        return m_image;
+    }
     /// The pixman image of a copy whose colour channels are multiplied by
     /// `tint` / 255, cached per colour; white gives pixmanImage(). Valid
     /// until the texture changes or the copy is evicted by a later call.
@@ -95,7 +121,15 @@ private:
         pixman_image* image = nullptr;
     };
 
+    struct PendingDecode;
+
     Texture2D() = default;
+    /// Installs the decoded pixels of a picture loaded from a file (a picture
+    /// that failed to decode after all becomes transparent, logged once).
+    void ensurePixels() const {
+        if (m_pending) finishDecode();
+    }
+    void finishDecode() const;
     bool initWithPixels(std::vector<std::uint32_t> pixels, int width, int height);
     void dropTintedCopies() const;
 
@@ -107,6 +141,9 @@ private:
     pixman_image* m_image = nullptr;
     std::uint64_t m_version = 0;
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
+    // The file's bytes and the decode's state until the pixels are in.
+    mutable std::shared_ptr<PendingDecode> m_pending;
+    mutable bool m_decodePosted = false;
 };
 
 }  // namespace engine

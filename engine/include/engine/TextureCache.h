@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/Ref.h"
 
@@ -28,6 +30,12 @@ public:
     /// nullptr when it cannot be loaded; that is logged once per name.
     /// The returned texture is owned by the cache (retain to keep it).
     Texture2D* addImage(const std::string& name);
+    /// Loads pictures a scene will show later (a touch swaps them in) and
+    /// starts decoding them off the engine thread, so the touch finds them
+    /// ready. The scene keeps the returned references for as long as it
+    /// may show them; removeUnusedTextures() leaves them alone meanwhile.
+    /// Missing pictures are logged once and left out.
+    [[nodiscard]] std::vector<RefPtr<Texture2D>> preload(std::span<const std::string> names);
     /// Puts a texture made elsewhere (for example from embedded particle
     /// data) under `key`, replacing what was there. Ignores nullptr.
     void addTexture(Texture2D* texture, const std::string& key);

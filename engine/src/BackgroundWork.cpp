@@ -1,0 +1,107 @@
+#include "engine/BackgroundWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+// --- internal ---------------------------------------------------------------------
+
+namespace {
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHaveThreads = false;
+#else
+constexpr bool kHaveThreads = true;
+#endif
+
+std::atomic<bool> g_enabled{true};
+
+class Workers {
+public:
+    Workers() {
+        // Leave a core to the engine thread; a few workers are plenty for
+        // pictures, and a shared machine gets no more than it needs.
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned count = std::clamp(cores - 1u, 1u, 3u);
+        for (unsigned i = 0; i < count; ++i) m_threads.emplace_back([this] { run(); });
+    }
+    ~Workers() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            ++m_unfinished;
+        }
+        m_wake.notify_one();
+    }
+
+    void drain() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_unfinished == 0; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty()) return;  // stopping, nothing left
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;  // whatever the job held goes before it counts as done
+            lock.lock();
+            if (--m_unfinished == 0) m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_jobs;
+    std::size_t m_unfinished = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+Workers& workers() {
+    static Workers w;  // started on first use, joined at exit
+    return w;
+}
+
+}  // namespace
+
+// --- public functions -------------------------------------------------------------
+
+bool BackgroundWork::post(std::function<void()> job) {
+    if (!available() || !job) return false;
+    workers().post(std::move(job));
+    return true;
+}
+
+bool BackgroundWork::available() { return kHaveThreads && g_enabled.load(std::memory_order_relaxed); }
+
+void BackgroundWork::setEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
+
+void BackgroundWork::drain() {
+    if (kHaveThreads) workers().drain();
+}
+
+}  // namespace engine
