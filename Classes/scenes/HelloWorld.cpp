@@ -1,5 +1,8 @@
 #include "scenes/HelloWorld.h"
 
+#include <string_view>
+#include <vector>
+
 #include "app/Globals.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -7,6 +10,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "engine/TextureCache.h"
 #include "kit/VyrButton.h"
 #include "kit/VyrButtonImage.h"
 #include "kit/VyrDelayTime.h"
@@ -123,6 +127,11 @@ bool HelloWorld::init() {
 }
 
 void HelloWorld::create_SettingPanel() {
+    {
+        const std::string names[] = {kSoundOn, kSoundOff};
+        std::vector<engine::RefPtr<engine::Texture2D>> held = engine::TextureCache::instance().preload(names);
+        for (auto& t : held) (t->getFileName() == kSoundOn ? m_soundOnPicture : m_soundOffPicture) = std::move(t);
+    }
     settingItem = VyrButtonImage::imageAdd(kSetting, kSetting, this, &HelloWorld::ActionOnSettingPanel);
     settingItem->setTag(kSettingTag);
     soundItem = VyrButtonImage::imageAdd(kSoundOn, kSoundOn, this, &HelloWorld::ActionOnSettingPanel);
@@ -146,8 +155,11 @@ void HelloWorld::create_SettingPanel() {
 }
 
 void HelloWorld::showSoundPicture(const char* file) {
-    soundItem->changeSelectedImage(file);
-    soundItem->changeNormalImage(file);
+    // A missing picture (logged once when loaded) leaves the current one.
+    engine::Texture2D* picture = (std::string_view(file) == kSoundOn ? m_soundOnPicture : m_soundOffPicture).get();
+    if (!picture) return;
+    soundItem->setSelectedImage(engine::Sprite::createWithTexture(picture));
+    soundItem->setNormalImage(engine::Sprite::createWithTexture(picture));
 }
 
 // --- buttons ------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "engine/Geometry.h"
+#include "engine/Ref.h"
+#include "engine/Texture2D.h"
 #include "scenes/MenuSceneBase.h"
 
 namespace engine {
@@ -90,6 +92,12 @@ private:
     bool saveScreenshot();
     /// The setting panel's sound picture for the current sound_flag.
     void showSoundPicture(const char* file);
+
+    /// Both sound pictures, loaded with the scene and held: the sound
+    /// switch's tap shows one without reading or decoding a file, even
+    /// after a share has emptied the texture cache.
+    engine::RefPtr<engine::Texture2D> m_soundOnPicture;
+    engine::RefPtr<engine::Texture2D> m_soundOffPicture;
 };
 
 }  // namespace tavolin

@@ -127,9 +127,13 @@ void Texture2D::decodeSoon() const {
     // The worker holds the decode only weakly: a texture dropped before its
     // turn costs nothing.
     std::weak_ptr<PendingDecode> weak = m_pending;
-    BackgroundWork::post([weak] {
+    const bool posted = BackgroundWork::post([weak] {
         if (const auto job = weak.lock()) job->decodeIfWaiting();
     });
+    // Without workers (a browser build without threads) the picture is
+    // decoded now, while its scene is being built, rather than in the first
+    // frame that shows it, which may be a touch's.
+    if (!posted) ensurePixels();
 }
 
 void Texture2D::finishDecode() const {

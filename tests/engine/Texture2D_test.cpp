@@ -287,6 +287,26 @@ TEST_P(Texture2DFromFile, TexturesDroppedBeforeTheirDecodeIsDoneLeaveNothingBehi
     EXPECT_EQ(t->pixel(7, 3), px[3 * 256 + 7]);
 }
 
+TEST_P(Texture2DFromFile, WithoutWorkersAPictureDecodedAheadIsDecodedWhenLoaded) {
+    // The browser build has no threads: decoding ahead must then happen while
+    // the scene is built, not in the first frame that shows the picture.
+    ScratchDir dir("texture");
+    const std::string file = dir.file("pic.png");
+    const Image img = varied();
+    ASSERT_TRUE(img.savePng(file));
+    BackgroundWork::setEnabled(false);
+    RefPtr<Texture2D> t(Texture2D::createWithFile(file));
+    RefPtr<Texture2D> later(Texture2D::createWithFile(file));
+    const bool decodedAtOnce = t && t->isDecoded();
+    if (later) later->decodeSoon();
+    const bool decodedWhenAsked = later && later->isDecoded();
+    BackgroundWork::setEnabled(true);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(decodedAtOnce, GetParam());
+    EXPECT_TRUE(decodedWhenAsked);
+    EXPECT_EQ(t->pixel(4, 2), img.pixel(4, 2));
+}
+
 INSTANTIATE_TEST_SUITE_P(DecodeAhead, Texture2DFromFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ahead" : "OnFirstUse"; });
 

@@ -17,6 +17,7 @@
 #include "engine/SoftwareRenderer.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
+#include "engine/TextureCache.h"
 #include "kit/VyrButton.h"
 #include "kit/VyrButtonImage.h"
 #include "scenes/HelloWorld.h"
@@ -189,9 +190,20 @@ TEST_F(HelloWorldTest, TwoSettingsTapsWithinOneSecondFoldThePanelBeforeItsButton
     EXPECT_EQ(sound_flag, 1);
 }
 
-TEST_F(HelloWorldTest, TheSoundButtonSwitchesPicturesVolumesAndTheFlag) {
+class HelloWorldSoundTest : public HelloWorldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HelloWorldSoundTest, TheSoundButtonSwitchesPicturesVolumesAndTheFlag) {
     start();
     unfoldAndWait();
+    if (GetParam()) {
+        // A share empties the texture cache; the switch must still find its
+        // pictures without reading a file.
+        advance(2.1);
+        const Vec2 share = onScreen(menu->shareItem);
+        tap(share.x, share.y);
+        advance(2.1);
+        ASSERT_TRUE(menu->soundItem->isEnabled());
+    }
     struct Step {
         int flag;
         const char* picture;
@@ -204,7 +216,9 @@ TEST_F(HelloWorldTest, TheSoundButtonSwitchesPicturesVolumesAndTheFlag) {
         SCOPED_TRACE(s.picture);
         audio.clear();
         const Vec2 at = onScreen(menu->soundItem);
+        const std::size_t cached = TextureCache::instance().count();
         tap(at.x, at.y);
+        EXPECT_EQ(TextureCache::instance().count(), cached) << "the tap loaded a picture";
         EXPECT_EQ(sound_flag, s.flag);
         EXPECT_TRUE(heard(std::string("audio: music ") + s.volume));
         EXPECT_TRUE(heard(std::string("audio: effects ") + s.volume));
@@ -213,6 +227,9 @@ TEST_F(HelloWorldTest, TheSoundButtonSwitchesPicturesVolumesAndTheFlag) {
         EXPECT_EQ(pictureOf(menu->soundItem->getSelectedImage()), s.picture);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FreshAndAfterAShare, HelloWorldSoundTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AfterAShare" : "Fresh"; });
 
 TEST_F(HelloWorldTest, TheTitleAnswersTapsOnlyFromThreeSecondsOnAndThenPausesOneAndAHalf) {
     start();

@@ -82,8 +82,8 @@ public:
     }
     /// False while the picture's pixels are still to be decoded.
     [[nodiscard]] bool isDecoded() const { return !m_pending; }
-    /// Starts decoding on a worker thread now if it is still to be done
-    /// (nothing where there are no workers; the first use then decodes).
+    /// Starts decoding on a worker thread now if it is still to be done;
+    /// where there are no workers it decodes at once instead.
     void decodeSoon() const;
     /// Premultiplied ARGB32 at (x, y) from the top-left; 0 outside.
     [[nodiscard]] std::uint32_t pixel(int x, int y) const;
