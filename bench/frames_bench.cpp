@@ -4,11 +4,12 @@
 // repetition, so each frame's cost is a ratio measured side by side.
 //
 // One line per shot: the composited megapixels of the frame (overdraw
-// included), its median CPU time, the blit's median CPU time, and the median of the
-// per-repetition ratios (frame over blit: the frame and the blit have the
-// same 768 x 1024 pixels, so this is the cost per frame pixel), then the
-// median and worst ratio over all shots. scripts/bench-frames sorts the
-// worst to the top.
+// included), its median CPU time, the blit's median CPU time, and the medians
+// of two per-repetition ratios: x_blit, frame over blit (the frame and the
+// blit have the same 768 x 1024 pixels: the cost per frame pixel), and
+// x_blit_px, the cost per composited pixel over the blit's (what the
+// compositor's paths cost, overdraw aside). Then the medians over all shots
+// and the worst x_blit_px. scripts/bench-frames sorts the worst to the top.
 //   tavolin_bench_frames [--reps N] [--frames N]
 // The host's cards (drawn over the game by the runner) are not part of the
 // scene and are left out.
@@ -53,7 +54,8 @@ struct ShotCost {
     double megapixels = 0;
     double frameMs = 0;
     double blitMs = 0;
-    double ratio = 0;
+    double ratio = 0;       // frame over blit
+    double pixelRatio = 0;  // per composited pixel over the blit's per pixel
 };
 
 // --- internal functions -------------------------------------------------------------
@@ -77,7 +79,8 @@ void drawRunningScene(engine::SoftwareRenderer& r) {
 ShotCost measureShot(const std::string& name, engine::SoftwareRenderer& r, bench::Blit& blit, int reps, int frames) {
     ShotCost cost;
     cost.name = name;
-    std::vector<double> frameMs, blitMs, ratios;
+    std::vector<double> frameMs, blitMs, ratios, pixelRatios;
+    const double blitPixels = double(bench::kFrameW) * bench::kFrameH;
     drawRunningScene(r);  // warm: tinted copies and scratch made
     for (int rep = 0; rep < reps; ++rep) {
         double b = 0, f = 0;
@@ -93,11 +96,13 @@ ShotCost measureShot(const std::string& name, engine::SoftwareRenderer& r, bench
         frameMs.push_back(f * 1000.0 / frames);
         blitMs.push_back(b * 1000.0 / frames);
         ratios.push_back(f / b);
+        if (pixels > 0) pixelRatios.push_back((f / double(pixels)) / (b / (blitPixels * frames)));
         cost.megapixels = double(pixels) / frames / 1e6;
     }
     cost.frameMs = median(frameMs);
     cost.blitMs = median(blitMs);
     cost.ratio = median(ratios);
+    cost.pixelRatio = median(pixelRatios);
     return cost;
 }
 
@@ -164,15 +169,17 @@ int main(int argc, char** argv) {
 
     std::printf("tour frames at %dx%d, medians of %d repetitions of %d frames each side\n", bench::kFrameW,
                 bench::kFrameH, reps, frames);
-    std::printf("%-40s %8s %9s %9s %8s\n", "shot", "Mpx", "frame_ms", "blit_ms", "x_blit");
-    std::vector<double> ratios;
+    std::printf("%-40s %8s %9s %9s %8s %9s\n", "shot", "Mpx", "frame_ms", "blit_ms", "x_blit", "x_blit_px");
+    std::vector<double> ratios, pixelRatios;
     for (const ShotCost& c : costs) {
-        std::printf("%-40s %8.2f %9.3f %9.3f %8.2f\n", c.name.c_str(), c.megapixels, c.frameMs, c.blitMs, c.ratio);
+        std::printf("%-40s %8.2f %9.3f %9.3f %8.2f %9.2f\n", c.name.c_str(), c.megapixels, c.frameMs, c.blitMs, c.ratio,
+                    c.pixelRatio);
         ratios.push_back(c.ratio);
+        pixelRatios.push_back(c.pixelRatio);
     }
-    const auto worst = std::max_element(costs.begin(), costs.end(),
-                                        [](const ShotCost& a, const ShotCost& b) { return a.ratio < b.ratio; });
-    std::printf("median x_blit %.2f over %zu frames; worst %.2f (%s)\n", median(ratios), costs.size(), worst->ratio,
-                worst->name.c_str());
+    const auto worst = std::max_element(
+        costs.begin(), costs.end(), [](const ShotCost& a, const ShotCost& b) { return a.pixelRatio < b.pixelRatio; });
+    std::printf("median x_blit %.2f, x_blit_px %.2f over %zu frames; worst x_blit_px %.2f (%s)\n", median(ratios),
+                median(pixelRatios), costs.size(), worst->pixelRatio, worst->name.c_str());
     return 0;
 }
