@@ -10,7 +10,7 @@
 // x_blit_px, the cost per composited pixel over the blit's (what the
 // compositor's paths cost, overdraw aside). Then the medians over all shots
 // and the worst x_blit_px. scripts/bench-frames sorts the worst to the top.
-//   tavolin_bench_frames [--reps N] [--frames N]
+//   tavolin_bench_frames [--reps N] [--frames N] [--only TEXT]
 // The host's cards (drawn over the game by the runner) are not part of the
 // scene and are left out.
 
@@ -113,6 +113,12 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+std::string textOption(int argc, char** argv, const std::string& name) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] == name) return argv[i + 1];
+    return {};
+}
+
 int intOption(int argc, char** argv, const std::string& name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i)
         if (argv[i] == name) {
@@ -127,6 +133,8 @@ int intOption(int argc, char** argv, const std::string& name, int fallback) {
 int main(int argc, char** argv) {
     const int reps = intOption(argc, argv, "--reps", kDefaultReps);
     const int frames = intOption(argc, argv, "--frames", kDefaultFrames);
+    // Only the shots whose names hold this text (for profiling one frame).
+    const std::string only = textOption(argc, argv, "--only");
 
     tavolin::registerAllScenes();
     const desktop::ScriptContext context{tavolin::registeredScenes()};
@@ -152,7 +160,9 @@ int main(int argc, char** argv) {
         desktop::Session session(config, trace);
         bench::Blit blit;
         session.setShotWriter([&](const std::string& path) {
-            costs.push_back(measureShot(fs::path(path).stem().string(), session.renderer(), blit, reps, frames));
+            const std::string name = fs::path(path).stem().string();
+            if (name.find(only) != std::string::npos)
+                costs.push_back(measureShot(name, session.renderer(), blit, reps, frames));
             return true;
         });
         session.start();

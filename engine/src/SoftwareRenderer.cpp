@@ -504,10 +504,55 @@ inline std::uint32_t lerp7(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
 
 enum class UnitMode { Over, Add, OverOnBlack };
 
+#ifdef __SSE2__
+inline __m128i reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+/// Four pixels of compositeUnit: texels `a` (and their right neighbours `b`
+/// when the column weight `wx` is not 0) filtered, faded and painted into
+/// `out` with the very integer steps of the scalar form (lerp7, scalePixel,
+/// addChannels), sixteen-bit lanes holding one channel each.
+inline void paintUnit4(__m128i a, __m128i b, std::uint32_t wx, std::uint32_t opacity, UnitMode mode,
+                       std::uint32_t* out) {
+    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
+    __m128i rb = _mm_and_si128(a, laneMask), ag = _mm_srli_epi16(a, 8);
+    if (wx) {
+        const __m128i w = _mm_set1_epi16(static_cast<short>(wx)), iw = _mm_set1_epi16(static_cast<short>(128 - wx));
+        // At most 255 * 128: the sums fit sixteen bits.
+        rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rb, iw), _mm_mullo_epi16(_mm_and_si128(b, laneMask), w)), 7);
+        ag = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(ag, iw), _mm_mullo_epi16(_mm_srli_epi16(b, 8), w)), 7);
+    }
+    if (opacity != 255u) {
+        const __m128i m = _mm_set1_epi16(static_cast<short>(opacity));
+        rb = scale16(rb, m);
+        ag = scale16(ag, m);
+    }
+    const __m128i p = _mm_or_si128(rb, _mm_slli_epi16(ag, 8));
+    __m128i* at = reinterpret_cast<__m128i*>(out);
+    if (mode == UnitMode::OverOnBlack) {
+        _mm_storeu_si128(at, _mm_or_si128(p, _mm_set1_epi32(static_cast<int>(0xff000000u))));
+        return;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, _mm_setzero_si128())) == 0xffff) return;  // all clear
+    const __m128i d = _mm_loadu_si128(at);
+    if (mode == UnitMode::Add) {
+        _mm_storeu_si128(at, _mm_adds_epu8(p, d));
+        return;
+    }
+    // 255 - alpha in both halves of each lane, alpha being ag's upper half.
+    const __m128i alpha =
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    const __m128i kept =
+        _mm_or_si128(scale16(_mm_and_si128(d, laneMask), inv), _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
+    _mm_storeu_si128(at, _mm_adds_epu8(p, kept));
+}
+#endif
+
 /// Composites a unit walk into `box`: OVER, ADD, or OVER onto a target known
 /// to be opaque black (the frame before anything is drawn: the result is then
-/// the source made opaque, with no clear and no read of the target). The
-/// plain loops are written for the compiler to vectorise on any target.
+/// the source made opaque, with no clear and no read of the target). With
+/// SSE2 the row's inside goes four pixels a step; its clamped ends and
+/// targets without SSE2 take the scalar form, which gives the same pixels.
 unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, std::uint32_t* dst,
                                  int dstStridePx, const Box& box, const UnitWalk& walk, std::uint32_t opacity,
                                  UnitMode mode) {
@@ -552,14 +597,29 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             continue;
         }
         const std::uint32_t* base = in + walk.col0;
-        if (walk.wx == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
-            for (int i = i0; i < i1; ++i) out[i] = base[i] | 0xff000000u;
-        } else if (walk.wx == 0) {
-            for (int i = i0; i < i1; ++i) paint(base[walk.sx * i], out[i]);
-        } else {
-            for (int i = i0; i < i1; ++i) paint(lerp7(base[walk.sx * i], base[walk.sx * i + 1], walk.wx), out[i]);
+        int i = i0;
+#ifdef __SSE2__
+        for (; i + 4 <= i1; i += 4) {
+            // Four target pixels in order: texels col(i) .. col(i + 3), and their right neighbours.
+            __m128i a, b = _mm_setzero_si128();
+            if (walk.sx > 0) {
+                a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+                if (walk.wx) b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 1));
+            } else {
+                a = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i - 3)));
+                if (walk.wx) b = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i - 2)));
+            }
+            paintUnit4(a, b, walk.wx, opacity, mode, out + i);
         }
-        for (int i = i1; i < n; ++i) edge(i);
+#endif
+        if (walk.wx == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
+            for (; i < i1; ++i) out[i] = base[i] | 0xff000000u;
+        } else if (walk.wx == 0) {
+            for (; i < i1; ++i) paint(base[walk.sx * i], out[i]);
+        } else {
+            for (; i < i1; ++i) paint(lerp7(base[walk.sx * i], base[walk.sx * i + 1], walk.wx), out[i]);
+        }
+        for (i = i1; i < n; ++i) edge(i);
     }
     return box.area();
 }
