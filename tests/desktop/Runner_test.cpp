@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,6 +345,37 @@ TEST_F(RunnerTest, AStoreInAReadOnlyFolderKeepsItsOldFile) {
     EXPECT_EQ(readText(store.string()), before);
 }
 
+/// One line of strace's: "PID NAME(ARGS) = RESULT".
+struct StraceCall {
+    std::string name;
+    /// The arguments in double quotes, in order.
+    std::vector<std::string> paths;
+    /// The first argument read as a number (a descriptor), -1 when it is none.
+    long firstNumber = -1;
+    /// -1 for a failed call or a line without a result.
+    long result = -1;
+};
+
+StraceCall straceCall(const std::string& line) {
+    StraceCall call;
+    // The process id is padded to a width of its own.
+    const auto name = line.find_first_not_of(' ', line.find(' '));
+    const auto paren = line.find('(');
+    if (name == std::string::npos || paren == std::string::npos || paren < name) return call;
+    call.name = line.substr(name, paren - name);
+    if (std::isdigit(static_cast<unsigned char>(line[paren + 1])))
+        call.firstNumber = std::strtol(line.c_str() + paren + 1, nullptr, 10);
+    for (auto open = line.find('"', paren); open != std::string::npos;) {
+        const auto close = line.find('"', open + 1);
+        if (close == std::string::npos) break;
+        call.paths.push_back(line.substr(open + 1, close - open - 1));
+        open = line.find('"', close + 1);
+    }
+    if (const auto equals = line.rfind("= "); equals != std::string::npos && equals > paren)
+        call.result = std::strtol(line.c_str() + equals + 2, nullptr, 10);
+    return call;
+}
+
 TEST_F(RunnerTest, AStoreFlushReachesTheDiskBeforeAndAfterItsRename) {
     // Without the syncs a power cut can leave the new name over empty blocks,
     // or the old file back after a rename that never reached the disk. Only
@@ -363,24 +395,22 @@ TEST_F(RunnerTest, AStoreFlushReachesTheDiskBeforeAndAfterItsRename) {
     ASSERT_EQ(result.status, 0) << result.err;
 
     const std::string store = (data / "store.xml").string();
-    const std::regex opened(R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]*)", ([^)]*)\)\s*= (\d+))re");
-    const std::regex synced(R"re((?:fsync|fdatasync)\((\d+)\)\s*= 0)re");
-    const std::regex renamed(R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)")re");
-    std::map<std::string, std::string> fileOf;  // open descriptor -> path
+    std::map<long, std::string> fileOf;  // open descriptor -> path
     std::set<std::string> syncedFiles;
     std::string pendingDirectory;  // renamed into, not yet synced
     int renames = 0;
     for (const std::string& line : splitLines(readText(log.string()))) {
-        std::smatch m;
-        if (std::regex_search(line, m, opened)) {
-            fileOf[m[3].str()] = m[1].str();
-            syncedFiles.erase(m[1].str());
-        } else if (std::regex_search(line, m, synced) && fileOf.count(m[1].str())) {
-            const std::string& file = fileOf[m[1].str()];
+        const StraceCall call = straceCall(line);
+        if ((call.name == "openat" || call.name == "open") && !call.paths.empty() && call.result >= 0) {
+            fileOf[call.result] = call.paths[0];
+            syncedFiles.erase(call.paths[0]);
+        } else if ((call.name == "fsync" || call.name == "fdatasync") && call.result == 0 &&
+                   fileOf.count(call.firstNumber)) {
+            const std::string& file = fileOf[call.firstNumber];
             syncedFiles.insert(file);
             if (file == pendingDirectory) pendingDirectory.clear();
-        } else if (std::regex_search(line, m, renamed) && m[2].str() == store) {
-            EXPECT_TRUE(syncedFiles.count(m[1].str())) << m[1].str() << " renamed before it was synced";
+        } else if (call.name.rfind("rename", 0) == 0 && call.paths.size() >= 2 && call.paths[1] == store) {
+            EXPECT_TRUE(syncedFiles.count(call.paths[0])) << call.paths[0] << " renamed before it was synced";
             EXPECT_TRUE(pendingDirectory.empty()) << "the last rename's folder was never synced";
             pendingDirectory = data.string();
             ++renames;
