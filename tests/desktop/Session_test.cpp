@@ -186,6 +186,18 @@ TEST_F(SessionTest, PresentGoesThroughNavigationAndAnUnknownKindDoesNothing) {
     EXPECT_EQ(Session::sceneName(engine::Director::instance().getRunningScene()), "OtherProbe");
 }
 
+TEST_F(SessionTest, TheSessionsOwnLogLinesNameTheSessionAndChangeNothing) {
+    start();
+    const std::size_t before = lines.size();
+    session->present("NoSuchScene", std::nullopt, 0);
+    session->hostCallback("noSuchCallback");
+    session->play(FramesStep{2});
+    const std::vector<std::string> after(lines.begin() + std::ptrdiff_t(before), lines.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"0.000 log: Session: no scene named NoSuchScene to present",
+                                               "0.000 log: Session: no host callback named noSuchCallback"}));
+    EXPECT_EQ(Session::sceneName(engine::Director::instance().getRunningScene()), "TraceProbe");
+}
+
 TEST_F(SessionTest, PresentWithATransitionNamesOnlyTheSceneThatEndsUpRunning) {
     start();
     play("present OtherProbe 0 0.5\nwait 1\n");
@@ -225,7 +237,8 @@ TEST_F(SessionTest, TheBannerIsReportedAfterStartUpAndDrawnInTheFreedStripOnItsS
         EXPECT_NEAR(scene->getScaleY(), 0.91f, 1e-5f);
         EXPECT_EQ(scene->getAnchorPoint().y, c.anchorY);
         EXPECT_TRUE(session->host().isShowing(DesktopHost::Card::Banner));
-        EXPECT_EQ(session->host().bannerSide(), c.atTop ? DesktopHost::BannerSide::Top : DesktopHost::BannerSide::Bottom);
+        EXPECT_EQ(session->host().bannerSide(),
+                  c.atTop ? DesktopHost::BannerSide::Top : DesktopHost::BannerSide::Bottom);
         const engine::FramePixels frame = session->renderer().frame();
         const auto bannerPixel = engine::unpackPremultiplied(frame.at(20, c.bannerRow));
         const auto gamePixel = engine::unpackPremultiplied(frame.at(20, c.gameRow));
