@@ -43,16 +43,18 @@ constexpr int kMouseTouchId = 0;
 class Window {
 public:
     Window(const Options& options, Trace& trace) : m_options(options), m_trace(trace) {}
+    // Both are kept by reference for the window's whole life.
+    Window(const Options&& options, Trace& trace) = delete;
     ~Window();
     /// False (with the reason on standard error) when no window can be opened.
-    bool open();
-    int run(SessionConfig config, const Script* script);
+    [[nodiscard]] bool open();
+    [[nodiscard]] int run(SessionConfig config, const Script* script);
 
 private:
     void startSession(SessionConfig config);
     void handle(const SDL_Event& event);
     void present();
-    bool saveWindow(const std::string& path);
+    [[nodiscard]] bool saveWindow(const std::string& path);
     void screenshot();
     void sendTouch(engine::TouchPhase phase, int id, float xPx, float yPx);
     /// Window coordinates (SDL's points) to frame pixels.

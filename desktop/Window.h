@@ -29,6 +29,6 @@ inline constexpr int kNoDisplayExitStatus = 3;
 /// size is known (it replaces the frame size in `config`). Returns the exit
 /// status: 0, 1 when a shot could not be written, kNoDisplayExitStatus
 /// without a display.
-int runWindow(const Options& options, SessionConfig config, Trace& trace, const Script* script);
+[[nodiscard]] int runWindow(const Options& options, SessionConfig config, Trace& trace, const Script* script);
 
 }  // namespace desktop

@@ -53,7 +53,9 @@ engine::KeyValueStore& restarted() {
     return store;
 }
 
-bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameFloat(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 bool same(const Value& a, const Value& b) {
     if (a.index() != b.index()) return false;
@@ -66,7 +68,8 @@ bool same(const Value& a, const Value& b) {
 std::optional<Value> read(engine::KeyValueStore& store, const std::string& key, const Value& kind) {
     if (!store.hasKey(key)) return std::nullopt;
     switch (kind.index()) {
-        case 0: return Value(store.getFloatForKey(key, std::nanf("")));
+        case 0:
+            return Value(store.getFloatForKey(key, std::nanf("")));
         case 1: {
             // Two reads with opposite defaults tell a stored bool from a missing one.
             const bool a = store.getBoolForKey(key, false);
@@ -80,7 +83,8 @@ std::optional<Value> read(engine::KeyValueStore& store, const std::string& key, 
             if (a != b) return Value(std::string("\x01not an integer"));
             return Value(a);
         }
-        default: return Value(store.getStringForKey(key, "\x01missing"));
+        default:
+            return Value(store.getStringForKey(key, "\x01missing"));
     }
 }
 
@@ -131,10 +135,18 @@ void asCalls(fuzzing::ByteReader& in) {
         const std::string key = in.text(in.byte() % (kMaxKeyBytes + 1));
         std::optional<Value> value;
         switch (op % 8) {
-            case 0: value = Value(std::bit_cast<float>(in.u32())); break;
-            case 1: value = Value(bool(in.byte() & 1)); break;
-            case 2: value = Value(std::int32_t(in.u32())); break;
-            case 3: value = Value(in.text(in.byte() % (kMaxValueBytes + 1))); break;
+            case 0:
+                value = Value(std::bit_cast<float>(in.u32()));
+                break;
+            case 1:
+                value = Value(bool(in.byte() & 1));
+                break;
+            case 2:
+                value = Value(std::int32_t(in.u32()));
+                break;
+            case 3:
+                value = Value(in.text(in.byte() % (kMaxValueBytes + 1)));
+                break;
             case 4:
                 store->removeKey(key);
                 shadow.erase(key);
@@ -151,22 +163,30 @@ void asCalls(fuzzing::ByteReader& in) {
                 checkNoTemporaryFiles();
                 continue;
             }
-            default: continue;  // a read of what is there, below
+            default:
+                continue;  // a read of what is there, below
         }
         const std::optional<Value> old = shadow.count(key) ? std::optional<Value>(shadow[key]) : std::nullopt;
-        std::visit(
+        const bool taken = std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, float>) store->setFloatForKey(key, v);
-                else if constexpr (std::is_same_v<T, bool>) store->setBoolForKey(key, v);
-                else if constexpr (std::is_same_v<T, std::int32_t>) store->setIntegerForKey(key, v);
-                else store->setStringForKey(key, v);
+                if constexpr (std::is_same_v<T, float>)
+                    return store->setFloatForKey(key, v);
+                else if constexpr (std::is_same_v<T, bool>)
+                    return store->setBoolForKey(key, v);
+                else if constexpr (std::is_same_v<T, std::int32_t>)
+                    return store->setIntegerForKey(key, v);
+                else
+                    return store->setStringForKey(key, v);
             },
             *value);
         const std::optional<Value> got = read(*store, key, *value);
         if (got && same(*got, *value)) {
+            FUZZ_CHECK(taken, "a set that reads back said it was refused: " + describe(key, value));
             shadow[key] = *value;
         } else {
+            FUZZ_CHECK(!taken, "a set said it was taken and reads back otherwise: " + describe(key, value) + " now " +
+                                   describe(key, got));
             // Refused: the store must still hold exactly what it held.
             const std::optional<Value> kept = old ? read(*store, key, *old) : std::nullopt;
             FUZZ_CHECK(old ? (kept && same(*kept, *old)) : !store->hasKey(key),
@@ -189,8 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(storeDir())) fs::remove_all(entry.path(), ec);
     fuzzing::ByteReader in(data, size);
-    if (in.byte() & 1) asFile(in);
-    else asCalls(in);
+    if (in.byte() & 1)
+        asFile(in);
+    else
+        asCalls(in);
     engine::KeyValueStore::instance().reset();
     return 0;
 }

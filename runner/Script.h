@@ -202,6 +202,9 @@ using ScriptResult = std::variant<Script, ScriptError>;
 class StrokeWalker {
 public:
     StrokeWalker(const std::vector<std::pair<float, float>>& points, double step);
+    /// The walker keeps the points where they are: a temporary would be gone
+    /// before the first move.
+    StrokeWalker(const std::vector<std::pair<float, float>>&& points, double step) = delete;
     /// The next move; false when the stroke has ended.
     bool next(std::pair<float, float>& move);
     /// True once the last move was given.
@@ -220,6 +223,8 @@ private:
 class StepCursor {
 public:
     explicit StepCursor(const Script& script);
+    /// The cursor reads the script where it is, so it must not be a temporary.
+    explicit StepCursor(const Script&& script) = delete;
     /// The next step; false at the end of the script.
     bool next(Step& step);
     /// Whether a `shot` comes before the script's next frame, from where the

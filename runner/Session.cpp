@@ -173,10 +173,12 @@ void Session::start(bool shotFollows) {
     frame(0, shotFollows);
     if (m_config.bannerPercent) {
         const int percent = *m_config.bannerPercent;
-        m_host->setBanner(percent, m_config.bannerAtTop ? DesktopHost::BannerSide::Top : DesktopHost::BannerSide::Bottom);
+        m_host->setBanner(percent,
+                          m_config.bannerAtTop ? DesktopHost::BannerSide::Top : DesktopHost::BannerSide::Bottom);
         // A device's host records the banner's side where the game's view
         // step reads it, then reports the height left for the game view.
-        engine::KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", !m_config.bannerAtTop);
+        // A fixed key the store always takes.
+        (void)engine::KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", !m_config.bannerAtTop);
         AndroidJNI::ScaleMyView(std::to_string(100 - percent));
     }
 }
@@ -289,7 +291,7 @@ void Session::play(const StepAction& action, bool shotFollows) {
             } else if constexpr (std::is_same_v<T, HostStep>) {
                 hostCallback(step.callback, step.argument.value_or(""));
             } else if constexpr (std::is_same_v<T, ShotStep>) {
-                shot(step.fileName);
+                (void)shot(step.fileName);  // a failed shot is said and counted; the script goes on
             } else if constexpr (std::is_same_v<T, PresentStep>) {
                 present(step.scene, step.kind, step.seconds);
             }

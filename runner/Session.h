@@ -113,7 +113,7 @@ public:
     void hostCallback(const std::string& name, const std::string& argument = {});
     /// Traces `shot: "NAME"` and writes the picture into the shots folder.
     /// False when it could not be written (the run then fails at its end).
-    bool shot(const std::string& fileName);
+    [[nodiscard]] bool shot(const std::string& fileName);
     /// Replaces the running scene by a new one of that class, through the
     /// kit's navigation, with a transition when `kind` is given.
     void present(const std::string& scene, std::optional<int> kind, double seconds);

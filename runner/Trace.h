@@ -20,7 +20,7 @@ public:
 
     /// Writes to `path` ("-" for standard output). False, with `error` set,
     /// when the file cannot be created.
-    bool open(const std::string& path, std::string& error);
+    [[nodiscard]] bool open(const std::string& path, std::string& error);
     /// Hands every finished line (without its newline) to `sink`.
     void setSink(Sink sink) { m_sink = std::move(sink); }
     /// Whether anything receives the lines.

@@ -2,11 +2,11 @@
 
 #include "app/Globals.h"
 #include "app/SceneRegistry.h"
+#include "app/Settings.h"
 #include "app/ViewScale.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/FileSystem.h"
-#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "platform/GoogleAnalytics.h"
@@ -34,11 +34,8 @@ void AppDelegate::forgetInstance() { g_app = nullptr; }
 bool AppDelegate::applicationDidFinishLaunching() {
     GoogleAnalytics::setTrackerWithTrackingId(m_config.trackingId);
 
-    auto& store = engine::KeyValueStore::instance();
-    store.setFloatForKey("Scale_Ratio", 1.0f);
-    store.flush();
-    store.setBoolForKey("Ad_Gravity_Bottom", true);
-    store.flush();
+    saveSetting("Scale_Ratio", 1.0f);
+    saveSetting("Ad_Gravity_Bottom", true);
 
     auto& director = engine::Director::instance();
     director.setProjection2D();
@@ -46,12 +43,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     view->setDesignResolution(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::ExactFit);
     installViewScaleStep();
 
-    store.setFloatForKey("AdScaleRatio", 1.0f);
-    store.flush();
-    store.setFloatForKey("Scale_Ratio", 1.0f);
-    store.flush();
-    store.setBoolForKey("Ad_Gravity_Bottom", true);
-    store.flush();
+    saveSetting("AdScaleRatio", 1.0f);
+    saveSetting("Scale_Ratio", 1.0f);
+    saveSetting("Ad_Gravity_Bottom", true);
 
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);

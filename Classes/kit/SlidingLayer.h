@@ -75,16 +75,16 @@ public:
     /// A layer of `contentSize` points moving along `direction` inside
     /// `viewRect` (parent space), filled with `color` (the game passes a fully
     /// transparent one). Autoreleased; nullptr when the set-up fails.
-    static SlidingLayer* create(SlideDirection direction, engine::Size contentSize, engine::Rect viewRect,
-                                engine::Color4B color);
+    [[nodiscard]] static SlidingLayer* create(SlideDirection direction, engine::Size contentSize, engine::Rect viewRect,
+                                              engine::Color4B color);
 
     SlidingLayer() = default;
     ~SlidingLayer() override = default;
 
     /// Set-up: colour, fields, paddings, start position; starts the per-frame
     /// update and enables touches. False when the colour layer cannot be set up.
-    virtual bool initSlidingLayer(SlideDirection direction, engine::Size contentSize, engine::Rect viewRect,
-                                  engine::Color4B color);
+    [[nodiscard]] virtual bool initSlidingLayer(SlideDirection direction, engine::Size contentSize,
+                                                engine::Rect viewRect, engine::Color4B color);
 
     /// Appends `child` below the children added before; only `size.height`
     /// is used, as the height reserved for it. Grows the layer when needed and

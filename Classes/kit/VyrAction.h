@@ -6,5 +6,5 @@
 
 class VyrAction {
 public:
-    static engine::FiniteTimeAction* create();
+    [[nodiscard]] static engine::FiniteTimeAction* create();
 };

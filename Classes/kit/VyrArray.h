@@ -18,7 +18,7 @@ public:
     /// `setObjects(nullptr)`: no array.
     static VyrArray* setObjects(std::nullptr_t) { return nullptr; }
     /// A new empty autoreleased array.
-    static VyrArray* create();
+    [[nodiscard]] static VyrArray* create();
 
     /// Appends and retains; a null object is logged and ignored.
     void setObject(engine::Ref* object) { addObject(object); }

@@ -10,12 +10,12 @@
 class VyrCallFunc {
 public:
     /// Calls (target->*fn)().
-    static engine::CallFunc* create(engine::Ref* target, engine::CallFn fn) {
+    [[nodiscard]] static engine::CallFunc* create(engine::Ref* target, engine::CallFn fn) {
         return engine::CallFunc::create(target, fn);
     }
     template <class T, class U>
     requires vyr_detail::CallableOn<T, U>
-    static engine::CallFunc* create(T* target, void (U::*fn)()) {
+    [[nodiscard]] static engine::CallFunc* create(T* target, void (U::*fn)()) {
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callFn(fn));
     }
 };

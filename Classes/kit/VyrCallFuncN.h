@@ -9,12 +9,12 @@
 class VyrCallFuncN {
 public:
     /// Calls (target->*fn)(node) with the node the action runs on.
-    static engine::CallFuncN* create(engine::Ref* target, engine::CallNodeFn fn) {
+    [[nodiscard]] static engine::CallFuncN* create(engine::Ref* target, engine::CallNodeFn fn) {
         return engine::CallFuncN::create(target, fn);
     }
     template <class T, class U>
     requires vyr_detail::CallableOn<T, U>
-    static engine::CallFuncN* create(T* target, void (U::*fn)(engine::Node*)) {
+    [[nodiscard]] static engine::CallFuncN* create(T* target, void (U::*fn)(engine::Node*)) {
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callNodeFn(fn));
     }
 };

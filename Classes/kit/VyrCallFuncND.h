@@ -9,12 +9,12 @@
 class VyrCallFuncND {
 public:
     /// Calls (target->*fn)(node, data); `data` is passed through, not owned.
-    static engine::CallFuncND* create(engine::Ref* target, engine::CallNodeDataFn fn, void* data) {
+    [[nodiscard]] static engine::CallFuncND* create(engine::Ref* target, engine::CallNodeDataFn fn, void* data) {
         return engine::CallFuncND::create(target, fn, data);
     }
     template <class T, class U>
     requires vyr_detail::CallableOn<T, U>
-    static engine::CallFuncND* create(T* target, void (U::*fn)(engine::Node*, void*), void* data) {
+    [[nodiscard]] static engine::CallFuncND* create(T* target, void (U::*fn)(engine::Node*, void*), void* data) {
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callNodeDataFn(fn), data);
     }
 };

@@ -9,12 +9,12 @@
 class VyrCallFuncO {
 public:
     /// Calls (target->*fn)(object); the object is retained with the action.
-    static engine::CallFuncO* create(engine::Ref* target, engine::CallObjectFn fn, engine::Ref* object) {
+    [[nodiscard]] static engine::CallFuncO* create(engine::Ref* target, engine::CallObjectFn fn, engine::Ref* object) {
         return engine::CallFuncO::create(target, fn, object);
     }
     template <class T, class U>
     requires vyr_detail::CallableOn<T, U>
-    static engine::CallFuncO* create(T* target, void (U::*fn)(engine::Ref*), engine::Ref* object) {
+    [[nodiscard]] static engine::CallFuncO* create(T* target, void (U::*fn)(engine::Ref*), engine::Ref* object) {
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callObjectFn(fn), object);
     }
 };

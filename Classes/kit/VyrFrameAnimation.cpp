@@ -12,7 +12,8 @@ engine::Animate* VyrFrameAnimation::applyFrame(float delay, engine::Array* array
     engine::Animation* animation = engine::Animation::create(delay);
     for (engine::Ref* object : *array) {
         if (auto* name = dynamic_cast<engine::StringObject*>(object)) {
-            animation->addSpriteFrameWithFileName(name->getString());  // the cache logs a missing picture
+            // A missing picture is left out of the animation; the cache logs it.
+            (void)animation->addSpriteFrameWithFileName(name->getString());
         } else {
             engine::log("VyrFrameAnimation::applyFrame: an element that is not a picture name was skipped");
         }

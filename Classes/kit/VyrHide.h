@@ -5,5 +5,5 @@
 
 class VyrHide {
 public:
-    static engine::Hide* create() { return engine::Hide::create(); }
+    [[nodiscard]] static engine::Hide* create() { return engine::Hide::create(); }
 };

@@ -15,17 +15,17 @@ class VyrMenuCreation {
 public:
     template <class... Rest>
     requires vyr_detail::NullTerminatedListOf<engine::MenuItem, Rest...>
-    static Self* create(engine::MenuItem* first, Rest... rest) {
+    [[nodiscard]] static Self* create(engine::MenuItem* first, Rest... rest) {
         return createWithItems(first, vyr_detail::collectUntilNull<engine::MenuItem>(rest...));
     }
     /// An empty menu.
-    static Self* create() { return vyr_detail::makeMenu<Self>({}); }
+    [[nodiscard]] static Self* create() { return vyr_detail::makeMenu<Self>({}); }
     /// `first`, then the list's items up to its first null.
-    static Self* createWithItems(engine::MenuItem* first, const std::vector<engine::MenuItem*>& list) {
+    [[nodiscard]] static Self* createWithItems(engine::MenuItem* first, const std::vector<engine::MenuItem*>& list) {
         return vyr_detail::makeMenu<Self>(vyr_detail::itemList(first, list));
     }
     /// The array's menu items in order.
-    static Self* createWithArray(engine::Array* array) {
+    [[nodiscard]] static Self* createWithArray(engine::Array* array) {
         return vyr_detail::makeMenu<Self>(vyr_detail::menuItemsOf(array));
     }
 

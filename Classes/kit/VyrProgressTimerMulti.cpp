@@ -11,10 +11,7 @@ void VyrProgressTimerMulti::addState(float from, float to, const std::string& fi
     if (!sprite) sprite = engine::Sprite::create();  // a missing picture: an empty state, logged by the cache
     sprite->setOpacity(vyr_detail::channelByte(opacity));
     m_states.push_back({from, to, engine::RefPtr<engine::Sprite>(sprite)});
-    if (m_states.size() == 1) {
-        initWithSprite(sprite);
-        makeCurrent(0);
-    }
+    if (m_states.size() == 1 && initWithSprite(sprite)) makeCurrent(0);
 }
 
 void VyrProgressTimerMulti::makeCurrent(int index) {

@@ -15,7 +15,7 @@ public:
     static constexpr int kNoState = -1;
 
     /// A new timer without states (autoreleased).
-    static VyrProgressTimerMulti* create();
+    [[nodiscard]] static VyrProgressTimerMulti* create();
 
     /// Adds the next state (numbered 0, 1, 2 ... in order): a sprite of the
     /// picture file with `opacity` (0..255), valid for percentages `from` to

@@ -64,7 +64,8 @@ public:
     /// A layer over the image menu items of `items` (other objects are
     /// skipped), `padding` points apart, anchored at `position`.
     /// Autoreleased; nullptr when there are more than kMaxItems items.
-    static VyrScroll* create(engine::Array* items, int padding, engine::Vec2 position, SlideDirection1 direction);
+    [[nodiscard]] static VyrScroll* create(engine::Array* items, int padding, engine::Vec2 position,
+                                           SlideDirection1 direction);
 
     VyrScroll();
     ~VyrScroll() override;
@@ -72,7 +73,8 @@ public:
     using engine::Layer::init;
     /// Measures the items, gives each a hidden lock overlay, builds the menu
     /// and places it at the first page. False beyond kMaxItems items.
-    virtual bool init(engine::Array* items, int padding, engine::Vec2 position, SlideDirection1 direction);
+    [[nodiscard]] virtual bool init(engine::Array* items, int padding, engine::Vec2 position,
+                                    SlideDirection1 direction);
 
     // --- paging ----------------------------------------------------------------------
     /// Snaps to the last resting position: horizontal (window width - halfWidth,

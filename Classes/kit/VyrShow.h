@@ -5,5 +5,5 @@
 
 class VyrShow {
 public:
-    static engine::Show* create() { return engine::Show::create(); }
+    [[nodiscard]] static engine::Show* create() { return engine::Show::create(); }
 };

@@ -58,7 +58,7 @@ public:
 
 private:
     template <class U>
-    static bool checked(engine::Node* node, const char* what) {
+    [[nodiscard]] static bool checked(engine::Node* node, const char* what) {
         static_assert(std::is_base_of_v<engine::Ref, U>, "a timer calls a member function of a Ref");
         if (!node) {
             engine::log("VyrTimer::%s: no node, nothing scheduled", what);

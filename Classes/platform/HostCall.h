@@ -10,7 +10,7 @@
 namespace hostcall {
 
 /// Calls a static host method; false when the host does not have it.
-bool callStatic(const char* classPath, const char* name, const char* signature,
-                const std::vector<engine::HostArg>& args = {});
+[[nodiscard]] bool callStatic(const char* classPath, const char* name, const char* signature,
+                              const std::vector<engine::HostArg>& args = {});
 
 }  // namespace hostcall

@@ -5,11 +5,11 @@
 #include <climits>
 #include <string>
 
-#include "engine/KeyValueStore.h"
+#include "app/Globals.h"
+#include "app/Settings.h"
+#include "app/ViewScale.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
-#include "app/Globals.h"
-#include "app/ViewScale.h"
 #include "platform/demoClass.h"
 
 namespace {
@@ -60,16 +60,12 @@ void saveShareCallback() { engine::log("Sharing Done"); }
 
 void isAdColonyAdAvailable() {
     engine::showMessageBox("AdColony ad Available", "AdColony ad Available");
-    auto& store = engine::KeyValueStore::instance();
-    store.setBoolForKey("isAdColonyAdAvailable", true);
-    store.flush();
+    tavolin::saveSetting("isAdColonyAdAvailable", true);
 }
 
 void AdColonyVideoShown() {
     engine::showMessageBox("AdColony Video Compelte", "AdColony Video Compelte");
-    auto& store = engine::KeyValueStore::instance();
-    store.setBoolForKey("isAdColonyAdAvailable", false);
-    store.flush();
+    tavolin::saveSetting("isAdColonyAdAvailable", false);
 }
 
 }  // namespace AndroidJNI

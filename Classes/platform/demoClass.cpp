@@ -2,34 +2,43 @@
 
 #include <cmath>
 
+#include "app/Globals.h"
+#include "app/Settings.h"
+#include "app/ViewScale.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
-#include "app/Globals.h"
-#include "app/ViewScale.h"
 #include "platform/HostCall.h"
 #include "platform/HostClasses.h"
 
-using hostcall::callStatic;
 using namespace hostclass;
 
-void demoClass::VyrPromotion_ShowMoreButton() { callStatic(kActivity, "showMore", kActivityInstanceSig); }
+namespace {
+// The game asks the host and carries on: a method the host lacks is already
+// reported by the bridge, and none of these asks has anything to fall back on.
+void askHost(const char* classPath, const char* name, const char* signature,
+             const std::vector<engine::HostArg>& args = {}) {
+    (void)hostcall::callStatic(classPath, name, signature, args);
+}
+}  // namespace
 
-void demoClass::VyrPromotion_HideMoreButton() { callStatic(kActivity, "hideMore", kActivityInstanceSig); }
+void demoClass::VyrPromotion_ShowMoreButton() { askHost(kActivity, "showMore", kActivityInstanceSig); }
+
+void demoClass::VyrPromotion_HideMoreButton() { askHost(kActivity, "hideMore", kActivityInstanceSig); }
 
 void demoClass::VyrPromotion_ShowHomeScreenPopup(bool b) {
-    callStatic(kActivity, b ? "mainScreenTrue" : "mainScreenFalse", kActivityInstanceSig);
+    askHost(kActivity, b ? "mainScreenTrue" : "mainScreenFalse", kActivityInstanceSig);
 }
 
-void demoClass::ShowFullScreenAd() { callStatic(kEngineActivity, "showInterstitialAd", kVoidSig); }
+void demoClass::ShowFullScreenAd() { askHost(kEngineActivity, "showInterstitialAd", kVoidSig); }
 
 void demoClass::Open_Share_Sheet() {
-    callStatic(kBridge, "SaveImageAndroidJNI", kStringVoidSig, {std::string("Image_Save.png")});
+    askHost(kBridge, "SaveImageAndroidJNI", kStringVoidSig, {std::string("Image_Save.png")});
 }
 
-void demoClass::setMultiTouchOn(bool b) { callStatic(kGLSurfaceView, b ? "multitouchon" : "multitouchoff", kVoidSig); }
+void demoClass::setMultiTouchOn(bool b) { askHost(kGLSurfaceView, b ? "multitouchon" : "multitouchoff", kVoidSig); }
 
 namespace {
 void callOnAd(const char* methodName) {
@@ -48,16 +57,16 @@ void demoClass::Hide_Banner() { callOnAd("adhide"); }
 
 void demoClass::My_LanguageCodeIs(const char* code) {
     (void)code;
-    callStatic(kActivity, "call_multilang", kStringVoidSig, {std::string("10")});
+    askHost(kActivity, "call_multilang", kStringVoidSig, {std::string("10")});
 }
 
-void demoClass::ShowAdColonyAd() { callStatic(kVideoAd, "showAdColonyVideoAd", kVoidSig); }
+void demoClass::ShowAdColonyAd() { askHost(kVideoAd, "showAdColonyVideoAd", kVoidSig); }
 
 bool demoClass::isAdcolonyAdAvailable() {
     return engine::KeyValueStore::instance().getBoolForKey("isAdColonyAdAvailable", false);
 }
 
-void demoClass::GetActivityInstance() { callStatic(kActivity, "getInstance", kActivityInstanceSig); }
+void demoClass::GetActivityInstance() { askHost(kActivity, "getInstance", kActivityInstanceSig); }
 
 void demoClass::ScaleMyView_Global() {
     engine::Scene* scene = engine::Director::instance().getRunningScene();
@@ -80,7 +89,6 @@ void demoClass::ScaleMyView_Global() {
     engine::log("Scale : %f", double(factor));
     if (factor == scene->getScaleY()) return;
     scene->runAction(engine::ScaleTo::create(0.5f, 1.f, factor));
-    store.setFloatForKey("Scale_Ratio", factor);
-    store.flush();
+    tavolin::saveSetting("Scale_Ratio", factor);
     engine::log("Scale : %f", double(store.getFloatForKey("Scale_Ratio", 1.f)));
 }

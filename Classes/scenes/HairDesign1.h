@@ -12,9 +12,9 @@ class HairDesign1 : public HairDesignBase {
 public:
     HairDesign1() : HairDesignBase(1) {}
     /// A new scene holding the design; nullptr when its layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
-    static HairDesign1* create();
+    [[nodiscard]] static HairDesign1* create();
     /// The celebration, after the last stage's delay.
     void HairDesign1_Completed(float dt);
     [[nodiscard]] std::string typeName() const override { return "HairDesign1"; }

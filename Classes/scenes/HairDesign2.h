@@ -12,9 +12,9 @@ class HairDesign2 : public HairDesignBase {
 public:
     HairDesign2() : HairDesignBase(2) {}
     /// A new scene holding the design; nullptr when its layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
-    static HairDesign2* create();
+    [[nodiscard]] static HairDesign2* create();
     /// The celebration, after the last stage's delay.
     void HairDesign2_Completed(float dt);
     [[nodiscard]] std::string typeName() const override { return "HairDesign2"; }

@@ -12,9 +12,9 @@ class HairDesign3 : public HairDesignBase {
 public:
     HairDesign3() : HairDesignBase(3) {}
     /// A new scene holding the design; nullptr when its layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
-    static HairDesign3* create();
+    [[nodiscard]] static HairDesign3* create();
     /// The celebration, after the last stage's delay.
     void HairDesign3_Completed(float dt);
     [[nodiscard]] std::string typeName() const override { return "HairDesign3"; }

@@ -12,9 +12,9 @@ class HairDesign4 : public HairDesignBase {
 public:
     HairDesign4() : HairDesignBase(4) {}
     /// A new scene holding the design; nullptr when its layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
-    static HairDesign4* create();
+    [[nodiscard]] static HairDesign4* create();
     /// The celebration, after the last stage's delay.
     void HairDesign4_Completed(float dt);
     [[nodiscard]] std::string typeName() const override { return "HairDesign4"; }

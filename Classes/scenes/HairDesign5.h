@@ -12,9 +12,9 @@ class HairDesign5 : public HairDesignBase {
 public:
     HairDesign5() : HairDesignBase(5) {}
     /// A new scene holding the design; nullptr when its layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
-    static HairDesign5* create();
+    [[nodiscard]] static HairDesign5* create();
     /// The celebration, after the last stage's delay.
     void HairDesign5_Completed(float dt);
     [[nodiscard]] std::string typeName() const override { return "HairDesign5"; }

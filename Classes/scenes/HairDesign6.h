@@ -12,9 +12,9 @@ class HairDesign6 : public HairDesignBase {
 public:
     HairDesign6() : HairDesignBase(6) {}
     /// A new scene holding the design; nullptr when its layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The design's layer, set up; nullptr when the set-up fails.
-    static HairDesign6* create();
+    [[nodiscard]] static HairDesign6* create();
     /// The celebration, after the last stage's delay.
     void HairDesign6_Completed(float dt);
     [[nodiscard]] std::string typeName() const override { return "HairDesign6"; }

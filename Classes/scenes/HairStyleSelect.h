@@ -26,9 +26,9 @@ public:
 
     /// A new scene holding one new HairStyleSelect layer (autoreleased);
     /// nullptr when the layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The layer after its set-up (autoreleased), or nullptr.
-    static HairStyleSelect* create();
+    [[nodiscard]] static HairStyleSelect* create();
 
     bool init() override;
 

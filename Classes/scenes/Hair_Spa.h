@@ -35,10 +35,10 @@ namespace tavolin {
 class Hair_Spa : public engine::Layer {
 public:
     /// A new scene holding a new spa layer; nullptr when the layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// A new spa layer (autoreleased) with its set-up done; nullptr when the
     /// layer cannot be initialised.
-    static Hair_Spa* create();
+    [[nodiscard]] static Hair_Spa* create();
 
     bool init() override;
     void onExit() override;

@@ -34,9 +34,9 @@ public:
 
     /// A new scene holding one new HelloWorld layer (autoreleased); nullptr
     /// when the layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The layer after its set-up (autoreleased), or nullptr.
-    static HelloWorld* create();
+    [[nodiscard]] static HelloWorld* create();
 
     bool init() override;
 
@@ -89,7 +89,7 @@ private:
     void share();
     /// Draws the running scene, without the play button and the panel, into
     /// kShareFile. False (logged) when the picture could not be saved.
-    bool saveScreenshot();
+    [[nodiscard]] bool saveScreenshot();
     /// The setting panel's sound picture for the current sound_flag.
     void showSoundPicture(const char* file);
 

@@ -23,9 +23,9 @@ class LevelScreen : public MenuSceneBase {
 public:
     /// A new scene holding one new LevelScreen layer (autoreleased); nullptr
     /// when the layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The layer after its set-up (autoreleased), or nullptr.
-    static LevelScreen* create();
+    [[nodiscard]] static LevelScreen* create();
 
     bool init() override;
 

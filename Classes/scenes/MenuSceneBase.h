@@ -34,7 +34,7 @@ protected:
     /// The layer's own set-up, winSize, the Back key, then the background
     /// picture `backgroundFile` and the stars above it. False only when the
     /// engine's layer initialisation fails.
-    bool initMenu(const char* backgroundFile);
+    [[nodiscard]] bool initMenu(const char* backgroundFile);
     /// touchPoint from the first touch of the set; false for an empty set.
     bool storeTouch(const engine::TouchSet& touches) { return scenes::touchInLayer(*this, touches, touchPoint); }
 

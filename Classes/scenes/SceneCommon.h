@@ -22,7 +22,7 @@ namespace tavolin::scenes {
 /// A new layer of type T after its init() (autoreleased); nullptr, with the
 /// half-made layer freed, when the set-up fails.
 template <class T>
-T* createLayer() {
+[[nodiscard]] T* createLayer() {
     auto* layer = new T();
     if (!layer->init()) {
         layer->release();
@@ -37,7 +37,7 @@ T* createLayer() {
 /// nothing rather than show an empty scene. Every scene class's scene()
 /// is this.
 template <class T>
-engine::Scene* sceneOf() {
+[[nodiscard]] engine::Scene* sceneOf() {
     engine::Scene* scene = engine::Scene::create();
     T* layer = T::create();
     if (!scene || !layer) return nullptr;

@@ -18,9 +18,9 @@ class SplashActivity : public engine::Layer {
 public:
     /// A new scene holding one new SplashActivity layer (autoreleased);
     /// nullptr when the layer cannot be set up.
-    static engine::Scene* scene();
+    [[nodiscard]] static engine::Scene* scene();
     /// The layer after its set-up (autoreleased), or nullptr.
-    static SplashActivity* create();
+    [[nodiscard]] static SplashActivity* create();
 
     bool init() override;
 

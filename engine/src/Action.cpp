@@ -11,10 +11,9 @@ void Action::startWithTarget(Node* target) {
 
 void Action::stop() { m_target = nullptr; }
 
-bool ActionInterval::initWithDuration(float duration) {
+void ActionInterval::initWithDuration(float duration) {
     m_duration = std::max(0.f, duration);
     m_elapsed = 0.0;
-    return true;
 }
 
 void ActionInterval::startWithTarget(Node* target) {

@@ -80,7 +80,7 @@ LayerColor* LayerColor::create(Color4B color, float width, float height) {
 }
 
 bool LayerColor::initWithColor(Color4B color, float width, float height) {
-    Layer::init();
+    if (!Layer::init()) return false;
     m_color = {color.r, color.g, color.b};
     m_opacity = color.a;
     setContentSize({width, height});

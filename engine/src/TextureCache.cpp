@@ -102,7 +102,9 @@ void TextureCache::dumpCachedTextureInfo() const {
 }
 
 void TextureCache::reloadAllTextures() {
-    for (auto& [key, t] : m_textures) t->reloadFromFile();
+    // A picture that cannot be read again keeps its old pixels and says so
+    // in the log; the others still reload.
+    for (auto& [key, t] : m_textures) (void)t->reloadFromFile();
 }
 
 std::size_t TextureCache::totalBytes() const {

@@ -32,7 +32,7 @@ class TraceProbe : public engine::LayerColor {
 public:
     static engine::Scene* scene() {
         auto* layer = new TraceProbe();
-        layer->initWithColor({90, 140, 200, 255}, 768, 1024);
+        EXPECT_TRUE(layer->initWithColor({90, 140, 200, 255}, 768, 1024));
         layer->autorelease();
         layer->setTouchEnabled(true);
         layer->setKeypadEnabled(true);
@@ -48,7 +48,7 @@ public:
     }
     void touchesEnded(const engine::TouchSet& touches) override {
         engine::AudioEngine::instance().playEffect("Awesome.ogg");
-        engine::KeyValueStore::instance().setFloatForKey("probe", float(touches.front()->getLocation().x));
+        EXPECT_TRUE(engine::KeyValueStore::instance().setFloatForKey("probe", float(touches.front()->getLocation().x)));
     }
     void keyBackClicked() override {
         demoClass::VyrPromotion_ShowMoreButton();

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <random>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,12 +38,12 @@ protected:
 };
 
 TEST_F(KeyValueStoreTest, FlushedValuesSurviveARestart) {
-    store().setFloatForKey("Scale_Ratio", 0.91f);
-    store().setFloatForKey("AdScaleRatio", 1.0f / 3.0f);
-    store().setBoolForKey("Ad_Gravity_Bottom", true);
-    store().setBoolForKey("isAdColonyAdAvailable", false);
-    store().setIntegerForKey("count", -12);
-    store().setStringForKey("name", "a <b> & \"c\"");
+    EXPECT_TRUE(store().setFloatForKey("Scale_Ratio", 0.91f));
+    EXPECT_TRUE(store().setFloatForKey("AdScaleRatio", 1.0f / 3.0f));
+    EXPECT_TRUE(store().setBoolForKey("Ad_Gravity_Bottom", true));
+    EXPECT_TRUE(store().setBoolForKey("isAdColonyAdAvailable", false));
+    EXPECT_TRUE(store().setIntegerForKey("count", -12));
+    EXPECT_TRUE(store().setStringForKey("name", "a <b> & \"c\""));
     ASSERT_TRUE(store().flush());
     EXPECT_EQ(store().filePath(), dir.file(KeyValueStore::kFileName));
 
@@ -58,19 +58,19 @@ TEST_F(KeyValueStoreTest, FlushedValuesSurviveARestart) {
 }
 
 TEST_F(KeyValueStoreTest, UnflushedValuesAreLostOnRestart) {
-    store().setFloatForKey("kept", 2.f);
-    store().flush();
-    store().setFloatForKey("kept", 5.f);
-    store().setBoolForKey("lost", true);
+    EXPECT_TRUE(store().setFloatForKey("kept", 2.f));
+    EXPECT_TRUE(store().flush());
+    EXPECT_TRUE(store().setFloatForKey("kept", 5.f));
+    EXPECT_TRUE(store().setBoolForKey("lost", true));
     restart();
     EXPECT_EQ(store().getFloatForKey("kept", 0.f), 2.f);
     EXPECT_FALSE(store().hasKey("lost"));
 }
 
 TEST_F(KeyValueStoreTest, MissingKeysAndOtherKindsGiveTheDefault) {
-    store().setBoolForKey("flag", true);
-    store().setIntegerForKey("whole", 4);
-    store().setStringForKey("text", "1.5");
+    EXPECT_TRUE(store().setBoolForKey("flag", true));
+    EXPECT_TRUE(store().setIntegerForKey("whole", 4));
+    EXPECT_TRUE(store().setStringForKey("text", "1.5"));
 
     EXPECT_EQ(store().getFloatForKey("absent", 0.75f), 0.75f);
     EXPECT_TRUE(store().getBoolForKey("absent", true));
@@ -84,9 +84,9 @@ TEST_F(KeyValueStoreTest, MissingKeysAndOtherKindsGiveTheDefault) {
 }
 
 TEST_F(KeyValueStoreTest, FlushLeavesOnlyTheStoreFileBehind) {
-    store().setFloatForKey("a", 1.f);
+    EXPECT_TRUE(store().setFloatForKey("a", 1.f));
     ASSERT_TRUE(store().flush());
-    store().setFloatForKey("a", 2.f);
+    EXPECT_TRUE(store().setFloatForKey("a", 2.f));
     ASSERT_TRUE(store().flush());  // replacing an existing file
     EXPECT_EQ(dir.entries(), std::vector<std::string>{KeyValueStore::kFileName});
 }
@@ -110,7 +110,7 @@ TEST_P(KeyValueStoreBadFileTest, IsLoggedOnceAndReplacedByAnEmptyStoreAtTheNextF
     ASSERT_TRUE(untouched);
     EXPECT_EQ(std::string(untouched->begin(), untouched->end()), GetParam().contents);
 
-    store().setFloatForKey("Scale_Ratio", 0.91f);
+    EXPECT_TRUE(store().setFloatForKey("Scale_Ratio", 0.91f));
     ASSERT_TRUE(store().flush());
     restart();
     EXPECT_EQ(store().getFloatForKey("Scale_Ratio", 0.f), 0.91f);
@@ -119,8 +119,7 @@ TEST_P(KeyValueStoreBadFileTest, IsLoggedOnceAndReplacedByAnEmptyStoreAtTheNextF
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyValueStore, KeyValueStoreBadFileTest,
-                         ::testing::Values(BadStore{"garbage", "\x01\x02not xml at all"},
-                                           BadStore{"empty", ""},
+                         ::testing::Values(BadStore{"garbage", "\x01\x02not xml at all"}, BadStore{"empty", ""},
                                            BadStore{"cut_off", "<?xml version=\"1.0\"?><store><float key=\"a\">1"},
                                            BadStore{"other_root", "<settings><float key=\"a\">1</float></settings>"}),
                          [](const auto& info) { return std::string(info.param.what); });
@@ -144,7 +143,7 @@ TEST_F(KeyValueStoreTest, AStoreThatCannotBeWrittenIsLoggedAndKeepsItsValues) {
     EXPECT_EQ(store().getFloatForKey("a", 3.f), 3.f);
     EXPECT_EQ(log.countContaining("KeyValueStore: cannot read"), 1u);
 
-    store().setFloatForKey("a", 1.f);
+    EXPECT_TRUE(store().setFloatForKey("a", 1.f));
     EXPECT_FALSE(store().flush());
     EXPECT_EQ(log.countContaining("KeyValueStore: cannot write"), 1u);
     EXPECT_EQ(store().getFloatForKey("a", 0.f), 1.f);
@@ -153,13 +152,13 @@ TEST_F(KeyValueStoreTest, AStoreThatCannotBeWrittenIsLoggedAndKeepsItsValues) {
 TEST_F(KeyValueStoreTest, ObserverSeesEachSetInTraceForm) {
     std::vector<std::string> trace;
     store().setObserver([&](const engine::StoreEvent& e) { trace.push_back(engine::formatStoreEvent(e)); });
-    store().setFloatForKey("Scale_Ratio", 0.91f);
-    store().setFloatForKey("AdScaleRatio", 1.f);
-    store().setBoolForKey("isAdColonyAdAvailable", true);
-    store().setBoolForKey("Ad_Gravity_Bottom", false);
-    store().setIntegerForKey("n", 7);
-    store().setStringForKey("s", "Image_Save.png");
-    store().flush();
+    EXPECT_TRUE(store().setFloatForKey("Scale_Ratio", 0.91f));
+    EXPECT_TRUE(store().setFloatForKey("AdScaleRatio", 1.f));
+    EXPECT_TRUE(store().setBoolForKey("isAdColonyAdAvailable", true));
+    EXPECT_TRUE(store().setBoolForKey("Ad_Gravity_Bottom", false));
+    EXPECT_TRUE(store().setIntegerForKey("n", 7));
+    EXPECT_TRUE(store().setStringForKey("s", "Image_Save.png"));
+    EXPECT_TRUE(store().flush());
     EXPECT_EQ(trace, (std::vector<std::string>{
                          "store: Scale_Ratio = 0.91",
                          "store: AdScaleRatio = 1",
@@ -302,14 +301,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "<store><float key=\"Scale_Ratio\">0.91</float><string key=\"n\">a &lt;b&gt; &amp; \"c\"</string>"
                 "<string key=\"k&#10;2\">x&#01;y</string></store>",
                 {{"n", "a <b> & \"c\""}, {"k\n2", "x\x01y"}}},
-        OldFile{"line_breaks", "<store><float key=\"Scale_Ratio\">0.91</float><string key=\"t\">a\r\nb\rc</string></store>",
+        OldFile{"line_breaks",
+                "<store><float key=\"Scale_Ratio\">0.91</float><string key=\"t\">a\r\nb\rc</string></store>",
                 {{"t", "a\nb\nc"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // --- what a killed flush leaves behind -------------------------------------------------
 
 TEST_F(KeyValueStoreTest, StaleTemporaryFilesAreRemovedAtStartUpAndNothingElse) {
-    store().setFloatForKey("kept", 2.f);
+    EXPECT_TRUE(store().setFloatForKey("kept", 2.f));
     ASSERT_TRUE(store().flush());
     restart();
     for (const char* name : {"store.xml.tmp123456", "store.xml.tmp7", "store.xml.tmp000001"})
@@ -341,9 +341,9 @@ std::string payloadFor(std::int32_t version) {
 /// and the text is long enough that a flush takes a while to write.
 void writeVersion(std::int32_t version) {
     auto& store = KeyValueStore::instance();
-    store.setIntegerForKey("version", version);
-    store.setFloatForKey("half", static_cast<float>(version) * 0.5f);
-    store.setStringForKey("payload", payloadFor(version));
+    EXPECT_TRUE(store.setIntegerForKey("version", version));
+    EXPECT_TRUE(store.setFloatForKey("half", static_cast<float>(version) * 0.5f));
+    EXPECT_TRUE(store.setStringForKey("payload", payloadFor(version)));
 }
 
 TEST_F(KeyValueStoreTest, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewStoreAndNoTemporaryFile) {

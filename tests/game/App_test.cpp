@@ -33,12 +33,11 @@ TEST_F(AppTest, StartUpCallsAnalyticsThenWritesTheStoreInOrder) {
     });
     boot();
     ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.front(),
-              "com/elvora/tavolin/Analytics.setTrackerWithTrackingId (Ljava/lang/String;)V \"" +
-                  std::string(tavolin::kDefaultTrackingId) + "\"");
+    EXPECT_EQ(host.calls.front(), "com/elvora/tavolin/Analytics.setTrackerWithTrackingId (Ljava/lang/String;)V \"" +
+                                      std::string(tavolin::kDefaultTrackingId) + "\"");
     const std::vector<std::string>& sets = writes;
-    const std::vector<std::string> expected{"Scale_Ratio = 1",  "Ad_Gravity_Bottom = true", "AdScaleRatio = 1",
-                                            "Scale_Ratio = 1",  "Ad_Gravity_Bottom = true"};
+    const std::vector<std::string> expected{"Scale_Ratio = 1", "Ad_Gravity_Bottom = true", "AdScaleRatio = 1",
+                                            "Scale_Ratio = 1", "Ad_Gravity_Bottom = true"};
     EXPECT_EQ(sets, expected);
     EXPECT_EQ(director().getWinSize(), Size(768, 1024));
     EXPECT_DOUBLE_EQ(director().getAnimationInterval(), 1.0 / 60);
@@ -55,10 +54,10 @@ TEST_F(AppTest, TheGameNamesItselfToTheEngine) {
 
 TEST_F(AppTest, AFreshStartResetsWhatAnEarlierRunLeft) {
     auto& store = KeyValueStore::instance();
-    store.setFloatForKey("Scale_Ratio", 0.5f);
-    store.setFloatForKey("AdScaleRatio", 0.3f);
-    store.setBoolForKey("Ad_Gravity_Bottom", false);
-    store.flush();
+    EXPECT_TRUE(store.setFloatForKey("Scale_Ratio", 0.5f));
+    EXPECT_TRUE(store.setFloatForKey("AdScaleRatio", 0.3f));
+    EXPECT_TRUE(store.setBoolForKey("Ad_Gravity_Bottom", false));
+    EXPECT_TRUE(store.flush());
     store.reset();  // as if the process had ended
     boot();
     EXPECT_FLOAT_EQ(store.getFloatForKey("Scale_Ratio", 0), 1.0f);
@@ -80,8 +79,8 @@ TEST_F(AppTest, ASecondSurfaceCreatedRestoresDrawingButStartsNothing) {
     struct Counter : Ref {};
     RefPtr<Ref> observer = new Counter();
     observer->release();
-    director().notificationCenter().addObserver(observer.get(), [&](Ref*) { ++foreground; },
-                                                "event_come_to_foreground");
+    director().notificationCenter().addObserver(
+        observer.get(), [&](Ref*) { ++foreground; }, "event_come_to_foreground");
     const std::size_t calls = host.calls.size();
     tavolin::nativeSurfaceCreated(768, 1024);
     frames(1);
@@ -150,7 +149,7 @@ TEST_F(AppTest, ScaleMyViewSqueezesTheRunningSceneAndTheNextOne) {
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.bannerAtBottom ? " bottom" : " top"));
         boot();
-        KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", c.bannerAtBottom);
+        EXPECT_TRUE(KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", c.bannerAtBottom));
         // Held here so that it can still be looked at once it has been replaced.
         engine::RefPtr<Scene> scene(director().getRunningScene());
         AndroidJNI::ScaleMyView(c.text);
@@ -221,12 +220,12 @@ TEST_F(AppTest, AStoredFactorOutOfRangeIsBroughtIntoRangeByTheNextScene) {
     const struct {
         float stored;
         float entered;
-    } cases[] = {{2.1e7f, 1.01f}, {-3.f, 0.01f}, {0.f, 0.01f}, {std::numeric_limits<float>::quiet_NaN(), 1.f},
-                 {0.5f, 0.5f}};
+    } cases[] = {
+        {2.1e7f, 1.01f}, {-3.f, 0.01f}, {0.f, 0.01f}, {std::numeric_limits<float>::quiet_NaN(), 1.f}, {0.5f, 0.5f}};
     boot();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        KeyValueStore::instance().setFloatForKey("Scale_Ratio", c.stored);
+        EXPECT_TRUE(KeyValueStore::instance().setFloatForKey("Scale_Ratio", c.stored));
         Scene* next = Scene::create();
         director().replaceScene(next);
         frames(1);

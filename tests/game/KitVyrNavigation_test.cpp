@@ -8,7 +8,7 @@ namespace {
 class VyrNavigationTest : public KitTest {};
 
 TEST_F(VyrNavigationTest, PresentViewSwitchesNextFrameAtTheStoredViewFactor) {
-    engine::KeyValueStore::instance().setFloatForKey("Scale_Ratio", 0.91f);
+    EXPECT_TRUE(engine::KeyValueStore::instance().setFloatForKey("Scale_Ratio", 0.91f));
     engine::Scene* old = director().getRunningScene();
     engine::Scene* next = engine::Scene::create();
     VyrNavigation::presentView(next);
@@ -31,7 +31,7 @@ TEST_F(VyrNavigationTest, ANullSceneChangesNothing) {
 }
 
 TEST_F(VyrNavigationTest, PushPopAndPopToRoot) {
-    engine::KeyValueStore::instance().setFloatForKey("Scale_Ratio", 0.8f);
+    EXPECT_TRUE(engine::KeyValueStore::instance().setFloatForKey("Scale_Ratio", 0.8f));
     engine::Scene* bottom = director().getRunningScene();
     engine::Scene* a = engine::Scene::create();
     VyrNavigation::pushView(a);

@@ -30,7 +30,7 @@ private:
 class VyrTransitionTest : public KitTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(VyrTransitionTest, EndsWithTheNewSceneAtTheStoredViewFactor) {
-    engine::KeyValueStore::instance().setFloatForKey("Scale_Ratio", 0.91f);
+    EXPECT_TRUE(engine::KeyValueStore::instance().setFloatForKey("Scale_Ratio", 0.91f));
     bool oldFreed = false;
     auto* old = WatchedScene::create(&oldFreed);
     VyrNavigation::presentView(old);

@@ -69,7 +69,8 @@ public:
     [[nodiscard]] ActionInterval* clone() const override = 0;
 
 protected:
-    bool initWithDuration(float duration);
+    /// Sets the duration (negative: 0) and starts the clock at 0; it cannot fail.
+    void initWithDuration(float duration);
     double m_elapsed = 0.0;
 };
 

@@ -33,7 +33,7 @@ namespace engine {
 class MoveTo : public ActionInterval {
 public:
     /// Over `duration` seconds to `position`.
-    static MoveTo* create(float duration, Vec2 position);
+    [[nodiscard]] static MoveTo* create(float duration, Vec2 position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] MoveTo* clone() const override;
@@ -50,7 +50,7 @@ protected:
 class MoveBy : public ActionInterval {
 public:
     /// Over `duration` seconds by `delta`.
-    static MoveBy* create(float duration, Vec2 delta);
+    [[nodiscard]] static MoveBy* create(float duration, Vec2 delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] MoveBy* clone() const override;
@@ -68,7 +68,7 @@ protected:
 class JumpTo : public ActionInterval {
 public:
     /// Over `duration` seconds to `position`; negative `jumps` count as 0.
-    static JumpTo* create(float duration, Vec2 position, float height, int jumps);
+    [[nodiscard]] static JumpTo* create(float duration, Vec2 position, float height, int jumps);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] JumpTo* clone() const override;
@@ -86,7 +86,7 @@ protected:
 class JumpBy : public ActionInterval {
 public:
     /// Over `duration` seconds by `delta`; negative `jumps` count as 0.
-    static JumpBy* create(float duration, Vec2 delta, float height, int jumps);
+    [[nodiscard]] static JumpBy* create(float duration, Vec2 delta, float height, int jumps);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] JumpBy* clone() const override;
@@ -108,9 +108,9 @@ protected:
 class ScaleTo : public ActionInterval {
 public:
     /// Over `duration` seconds to a uniform `scale`.
-    static ScaleTo* create(float duration, float scale);
+    [[nodiscard]] static ScaleTo* create(float duration, float scale);
     /// Over `duration` seconds to `scaleX` and `scaleY`.
-    static ScaleTo* create(float duration, float scaleX, float scaleY);
+    [[nodiscard]] static ScaleTo* create(float duration, float scaleX, float scaleY);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] ScaleTo* clone() const override;
@@ -125,9 +125,9 @@ protected:
 class ScaleBy : public ActionInterval {
 public:
     /// Over `duration` seconds by a uniform `factor`.
-    static ScaleBy* create(float duration, float factor);
+    [[nodiscard]] static ScaleBy* create(float duration, float factor);
     /// Over `duration` seconds by `factorX` and `factorY`.
-    static ScaleBy* create(float duration, float factorX, float factorY);
+    [[nodiscard]] static ScaleBy* create(float duration, float factorX, float factorY);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] ScaleBy* clone() const override;
@@ -146,7 +146,7 @@ protected:
 class RotateTo : public ActionInterval {
 public:
     /// Over `duration` seconds to `degrees`.
-    static RotateTo* create(float duration, float degrees);
+    [[nodiscard]] static RotateTo* create(float duration, float degrees);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] RotateTo* clone() const override;
@@ -162,7 +162,7 @@ protected:
 class RotateBy : public ActionInterval {
 public:
     /// Over `duration` seconds by `degrees`.
-    static RotateBy* create(float duration, float degrees);
+    [[nodiscard]] static RotateBy* create(float duration, float degrees);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] RotateBy* clone() const override;
@@ -182,7 +182,7 @@ class FadeTo : public ActionInterval {
 public:
     /// Over `duration` seconds to `opacity`, clamped to 0..255 and truncated
     /// to a whole value.
-    static FadeTo* create(float duration, float opacity);
+    [[nodiscard]] static FadeTo* create(float duration, float opacity);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] FadeTo* clone() const override;
@@ -198,7 +198,7 @@ protected:
 class FadeIn : public FadeTo {
 public:
     /// Over `duration` seconds.
-    static FadeIn* create(float duration);
+    [[nodiscard]] static FadeIn* create(float duration);
     void startWithTarget(Node* target) override;
     [[nodiscard]] FadeIn* clone() const override;
     /// A FadeOut of the same duration.
@@ -212,7 +212,7 @@ protected:
 class FadeOut : public FadeTo {
 public:
     /// Over `duration` seconds.
-    static FadeOut* create(float duration);
+    [[nodiscard]] static FadeOut* create(float duration);
     void startWithTarget(Node* target) override;
     [[nodiscard]] FadeOut* clone() const override;
     /// A FadeIn of the same duration.
@@ -226,7 +226,7 @@ protected:
 class TintTo : public ActionInterval {
 public:
     /// Over `duration` seconds to (r, g, b), each clamped to 0..255.
-    static TintTo* create(float duration, int r, int g, int b);
+    [[nodiscard]] static TintTo* create(float duration, int r, int g, int b);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] TintTo* clone() const override;
@@ -241,7 +241,7 @@ protected:
 class TintBy : public ActionInterval {
 public:
     /// Over `duration` seconds; deltas may be negative.
-    static TintBy* create(float duration, int dr, int dg, int db);
+    [[nodiscard]] static TintBy* create(float duration, int dr, int dg, int db);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] TintBy* clone() const override;
@@ -258,7 +258,7 @@ protected:
 class DelayTime : public ActionInterval {
 public:
     /// Waits `duration` seconds.
-    static DelayTime* create(float duration);
+    [[nodiscard]] static DelayTime* create(float duration);
     [[nodiscard]] DelayTime* clone() const override;
     /// Another delay of the same length.
     [[nodiscard]] DelayTime* reverse() const override;
@@ -281,9 +281,9 @@ class Sequence : public ActionInterval {
 public:
     /// The actions in order; nullptr entries are skipped with a log line.
     /// nullptr when no action is left.
-    static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
-    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
-    static Sequence* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
+    [[nodiscard]] static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
+    [[nodiscard]] static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    [[nodiscard]] static Sequence* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -297,7 +297,7 @@ public:
 
 protected:
     Sequence() = default;
-    bool initWithActions(const std::vector<FiniteTimeAction*>& actions);
+    [[nodiscard]] bool initWithActions(const std::vector<FiniteTimeAction*>& actions);
 
 private:
     enum class PartState : std::uint8_t { Idle, Running, Finished };
@@ -320,9 +320,9 @@ class Spawn : public ActionInterval {
 public:
     /// The actions; nullptr entries are skipped with a log line. nullptr when
     /// no action is left.
-    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
-    static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
-    static Spawn* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
+    [[nodiscard]] static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
+    [[nodiscard]] static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    [[nodiscard]] static Spawn* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -335,7 +335,7 @@ public:
 
 protected:
     Spawn() = default;
-    bool initWithActions(const std::vector<FiniteTimeAction*>& actions);
+    [[nodiscard]] bool initWithActions(const std::vector<FiniteTimeAction*>& actions);
 
 private:
     struct Part {
@@ -355,7 +355,7 @@ private:
 class Repeat : public ActionInterval {
 public:
     /// nullptr when `action` is null. 0 times completes at once doing nothing.
-    static Repeat* create(FiniteTimeAction* action, unsigned int times);
+    [[nodiscard]] static Repeat* create(FiniteTimeAction* action, unsigned int times);
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -392,7 +392,7 @@ public:
     static constexpr int kMaxRoundsPerStep = 10000;
 
     /// nullptr when `action` is null.
-    static RepeatForever* create(ActionInterval* action);
+    [[nodiscard]] static RepeatForever* create(ActionInterval* action);
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -416,7 +416,7 @@ private:
 /// Makes the node visible.
 class Show : public ActionInstant {
 public:
-    static Show* create();
+    [[nodiscard]] static Show* create();
     void update(float t) override;
     [[nodiscard]] Show* clone() const override;
     /// A Hide.
@@ -429,7 +429,7 @@ protected:
 /// Makes the node invisible.
 class Hide : public ActionInstant {
 public:
-    static Hide* create();
+    [[nodiscard]] static Hide* create();
     void update(float t) override;
     [[nodiscard]] Hide* clone() const override;
     /// A Show.
@@ -442,7 +442,7 @@ protected:
 /// Flips the node's visibility.
 class ToggleVisibility : public ActionInstant {
 public:
-    static ToggleVisibility* create();
+    [[nodiscard]] static ToggleVisibility* create();
     void update(float t) override;
     [[nodiscard]] ToggleVisibility* clone() const override;
     /// Another toggle.
@@ -455,7 +455,7 @@ protected:
 /// Puts the node at a position (points, parent space).
 class Place : public ActionInstant {
 public:
-    static Place* create(Vec2 position);
+    [[nodiscard]] static Place* create(Vec2 position);
     void update(float t) override;
     [[nodiscard]] Place* clone() const override;
 
@@ -468,7 +468,7 @@ protected:
 /// stop, this one included). Put it last in a sequence.
 class RemoveSelf : public ActionInstant {
 public:
-    static RemoveSelf* create();
+    [[nodiscard]] static RemoveSelf* create();
     void update(float t) override;
     [[nodiscard]] RemoveSelf* clone() const override;
 
@@ -491,9 +491,9 @@ public:
     using Function = std::function<void()>;
 
     /// Calls (target->*fn)(). nullptr when target or fn is null.
-    static CallFunc* create(Ref* target, CallFn fn);
+    [[nodiscard]] static CallFunc* create(Ref* target, CallFn fn);
     /// Calls fn(). nullptr when fn is empty.
-    static CallFunc* create(Function fn);
+    [[nodiscard]] static CallFunc* create(Function fn);
 
     void update(float t) override;
     [[nodiscard]] CallFunc* clone() const override;
@@ -518,7 +518,7 @@ private:
 class CallFuncN : public CallFunc {
 public:
     /// nullptr when target or fn is null.
-    static CallFuncN* create(Ref* target, CallNodeFn fn);
+    [[nodiscard]] static CallFuncN* create(Ref* target, CallNodeFn fn);
     [[nodiscard]] CallFuncN* clone() const override;
     [[nodiscard]] CallFuncN* reverse() const override;
 
@@ -535,7 +535,7 @@ private:
 class CallFuncND : public CallFunc {
 public:
     /// nullptr when target or fn is null.
-    static CallFuncND* create(Ref* target, CallNodeDataFn fn, void* data);
+    [[nodiscard]] static CallFuncND* create(Ref* target, CallNodeDataFn fn, void* data);
     [[nodiscard]] CallFuncND* clone() const override;
     [[nodiscard]] CallFuncND* reverse() const override;
 
@@ -553,7 +553,7 @@ private:
 class CallFuncO : public CallFunc {
 public:
     /// nullptr when target or fn is null.
-    static CallFuncO* create(Ref* target, CallObjectFn fn, Ref* object);
+    [[nodiscard]] static CallFuncO* create(Ref* target, CallObjectFn fn, Ref* object);
     [[nodiscard]] CallFuncO* clone() const override;
     [[nodiscard]] CallFuncO* reverse() const override;
     [[nodiscard]] Ref* getObject() const { return m_object.get(); }

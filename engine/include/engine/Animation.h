@@ -19,16 +19,16 @@ class Animation : public Ref {
 public:
     /// An empty animation; `delayPerFrame` in seconds (usually 0.05..0.2),
     /// negative or NaN counts as 0.
-    static Animation* create(float delayPerFrame = 0.f);
+    [[nodiscard]] static Animation* create(float delayPerFrame = 0.f);
     /// With frames, nullptr entries skipped.
-    static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerFrame);
+    [[nodiscard]] static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerFrame);
 
     /// Appends a frame; nullptr is ignored.
     void addSpriteFrame(SpriteFrame* frame);
     /// Appends the whole picture of a file, loaded through the texture cache.
     /// A picture that cannot be loaded is skipped (the cache logs it once);
     /// returns whether a frame was added.
-    bool addSpriteFrameWithFileName(const std::string& file);
+    [[nodiscard]] bool addSpriteFrameWithFileName(const std::string& file);
 
     /// Seconds each frame shows; negative or NaN counts as 0.
     void setDelayPerFrame(float seconds);
@@ -56,7 +56,7 @@ public:
     static constexpr double kFrameEpsilon = 1e-4;
 
     /// The animation is retained; nullptr when it is null.
-    static Animate* create(Animation* animation);
+    [[nodiscard]] static Animate* create(Animation* animation);
 
     void startWithTarget(Node* target) override;
     void stop() override;

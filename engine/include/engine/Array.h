@@ -18,7 +18,7 @@ public:
     static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
     /// An empty autoreleased array.
-    static Array* create();
+    [[nodiscard]] static Array* create();
 
     /// An empty array with one reference owned by the caller.
     Array() = default;

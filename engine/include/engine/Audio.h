@@ -144,11 +144,11 @@ private:
     /// The loaded effect for `file`, loading it on first use; 0 when silent.
     SoundHandle effectSound(const std::string& file);
     /// Reads `file` into a SoundData; nothing when missing (logged once).
-    std::optional<SoundData> readSound(const std::string& file);
+    [[nodiscard]] std::optional<SoundData> readSound(const std::string& file);
     /// The id's channel when it is still playing or paused; forgets it otherwise.
     Effect* liveEffect(unsigned int id);
     void forgetFinished();
-    bool loadMusic(const std::string& file);
+    [[nodiscard]] bool loadMusic(const std::string& file);
     void releaseMusic();
     void releaseAll();
 

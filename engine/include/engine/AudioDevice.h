@@ -45,7 +45,7 @@ public:
     virtual ~AudioDevice() = default;
 
     /// Gets the device ready; false when it cannot play at all.
-    virtual bool open() = 0;
+    [[nodiscard]] virtual bool open() = 0;
     /// Stops and frees everything.
     virtual void close() = 0;
 
@@ -73,7 +73,7 @@ public:
     /// Stops it first when it is the one playing.
     virtual void unloadMusic(SoundHandle music) = 0;
     /// Plays `music` from its start, replacing any music playing.
-    virtual bool playMusic(SoundHandle music, bool loop) = 0;
+    [[nodiscard]] virtual bool playMusic(SoundHandle music, bool loop) = 0;
     virtual void stopMusic() = 0;
     virtual void pauseMusic() = 0;
     virtual void resumeMusic() = 0;
@@ -142,7 +142,7 @@ private:
     };
     SoundHandle addSound(const SoundData& sound);
     /// False when `playing` ended at once (not looping, length unknown).
-    bool start(Playing& playing, SoundHandle sound, bool loop) const;
+    [[nodiscard]] bool start(Playing& playing, SoundHandle sound, bool loop) const;
 
     std::unordered_map<SoundHandle, Sound> m_sounds;
     std::unordered_map<ChannelHandle, Playing> m_channels;

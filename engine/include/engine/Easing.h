@@ -28,7 +28,7 @@ public:
 protected:
     ActionEase() = default;
     /// False (with a log line) when `action` is null.
-    bool initWithAction(ActionInterval* action);
+    [[nodiscard]] bool initWithAction(ActionInterval* action);
     /// The inner action's reverse (autoreleased) when that is an interval
     /// action, else nullptr: what every easing's reverse() wraps.
     [[nodiscard]] ActionInterval* reversedInner() const;
@@ -47,7 +47,7 @@ public:
 protected:
     EaseRate() = default;
     /// False (with a log line) when `action` is null; the rate is checked only then.
-    bool initWithAction(ActionInterval* action, float rate);
+    [[nodiscard]] bool initWithAction(ActionInterval* action, float rate);
     float m_rate = 1.f;
 };
 
@@ -55,7 +55,7 @@ protected:
 class EaseIn : public EaseRate {
 public:
     /// `rate` usually 2..3.
-    static EaseIn* create(ActionInterval* action, float rate);
+    [[nodiscard]] static EaseIn* create(ActionInterval* action, float rate);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseIn* clone() const override;
     /// EaseIn of the reversed action with rate 1 / rate.
@@ -68,7 +68,7 @@ protected:
 /// Slow end: t^(1 / rate).
 class EaseOut : public EaseRate {
 public:
-    static EaseOut* create(ActionInterval* action, float rate);
+    [[nodiscard]] static EaseOut* create(ActionInterval* action, float rate);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseOut* clone() const override;
     /// EaseOut of the reversed action with rate 1 / rate.
@@ -82,7 +82,7 @@ protected:
 /// second.
 class EaseInOut : public EaseRate {
 public:
-    static EaseInOut* create(ActionInterval* action, float rate);
+    [[nodiscard]] static EaseInOut* create(ActionInterval* action, float rate);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseInOut* clone() const override;
     /// EaseInOut of the reversed action, same rate.
@@ -101,7 +101,7 @@ inline constexpr float kBackInOutOvershootScale = 1.525f;
 
 class EaseBackIn : public ActionEase {
 public:
-    static EaseBackIn* create(ActionInterval* action);
+    [[nodiscard]] static EaseBackIn* create(ActionInterval* action);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseBackIn* clone() const override;
     /// EaseBackOut of the reversed action.
@@ -113,7 +113,7 @@ protected:
 
 class EaseBackOut : public ActionEase {
 public:
-    static EaseBackOut* create(ActionInterval* action);
+    [[nodiscard]] static EaseBackOut* create(ActionInterval* action);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseBackOut* clone() const override;
     /// EaseBackIn of the reversed action.
@@ -125,7 +125,7 @@ protected:
 
 class EaseBackInOut : public ActionEase {
 public:
-    static EaseBackInOut* create(ActionInterval* action);
+    [[nodiscard]] static EaseBackInOut* create(ActionInterval* action);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseBackInOut* clone() const override;
     /// EaseBackInOut of the reversed action.
@@ -149,13 +149,13 @@ public:
 
 protected:
     EaseElastic() = default;
-    bool initWithAction(ActionInterval* action, float period);
+    [[nodiscard]] bool initWithAction(ActionInterval* action, float period);
     float m_period = kElasticDefaultPeriod;
 };
 
 class EaseElasticIn : public EaseElastic {
 public:
-    static EaseElasticIn* create(ActionInterval* action, float period = kElasticDefaultPeriod);
+    [[nodiscard]] static EaseElasticIn* create(ActionInterval* action, float period = kElasticDefaultPeriod);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseElasticIn* clone() const override;
     /// EaseElasticOut of the reversed action, same period.
@@ -167,7 +167,7 @@ protected:
 
 class EaseElasticOut : public EaseElastic {
 public:
-    static EaseElasticOut* create(ActionInterval* action, float period = kElasticDefaultPeriod);
+    [[nodiscard]] static EaseElasticOut* create(ActionInterval* action, float period = kElasticDefaultPeriod);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseElasticOut* clone() const override;
     /// EaseElasticIn of the reversed action, same period.
@@ -179,7 +179,7 @@ protected:
 
 class EaseElasticInOut : public EaseElastic {
 public:
-    static EaseElasticInOut* create(ActionInterval* action, float period = kElasticDefaultPeriod);
+    [[nodiscard]] static EaseElasticInOut* create(ActionInterval* action, float period = kElasticDefaultPeriod);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseElasticInOut* clone() const override;
     /// EaseElasticInOut of the reversed action, same period.
@@ -203,7 +203,7 @@ protected:
 
 class EaseBounceIn : public EaseBounce {
 public:
-    static EaseBounceIn* create(ActionInterval* action);
+    [[nodiscard]] static EaseBounceIn* create(ActionInterval* action);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseBounceIn* clone() const override;
     /// EaseBounceOut of the reversed action.
@@ -215,7 +215,7 @@ protected:
 
 class EaseBounceOut : public EaseBounce {
 public:
-    static EaseBounceOut* create(ActionInterval* action);
+    [[nodiscard]] static EaseBounceOut* create(ActionInterval* action);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseBounceOut* clone() const override;
     /// EaseBounceIn of the reversed action.
@@ -227,7 +227,7 @@ protected:
 
 class EaseBounceInOut : public EaseBounce {
 public:
-    static EaseBounceInOut* create(ActionInterval* action);
+    [[nodiscard]] static EaseBounceInOut* create(ActionInterval* action);
     [[nodiscard]] float ease(float t) const override;
     [[nodiscard]] EaseBounceInOut* clone() const override;
     /// EaseBounceInOut of the reversed action.

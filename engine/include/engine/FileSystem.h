@@ -41,7 +41,7 @@ public:
     /// ".tmp" and digits) and a rename, so a reader never sees half a file;
     /// the file reaches the disk before the rename and the rename before the
     /// call returns. False (and nothing replaced) on error.
-    static bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    [[nodiscard]] static bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes);
     /// Removes the temporary files that writeFileAtomic(path) leaves behind
     /// when the process is killed in the middle; the number removed.
     static int removeStaleTemporaries(const std::string& path);

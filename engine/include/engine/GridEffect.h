@@ -87,7 +87,7 @@ class GridEffect : public ActionInterval {
 public:
     /// Autoreleased. Sides out of range are clamped (and logged); a negative
     /// or non-finite duration counts as 0.
-    static GridEffect* create(const GridEffectDef& def);
+    [[nodiscard]] static GridEffect* create(const GridEffectDef& def);
 
     [[nodiscard]] const GridEffectDef& getDef() const { return m_def; }
     /// The grid while running (nullptr before start and after stop).

@@ -62,11 +62,11 @@ public:
                                                                             int height, int stridePixels = 0);
     /// Encodes and writes atomically (temporary file and rename). False and a
     /// log line on failure; the old file, if any, is left untouched.
-    static bool savePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
-                        int stridePixels = 0);
+    [[nodiscard]] static bool savePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+                                      int stridePixels = 0);
 
     /// Writes this image as PNG to `path` (see savePng).
-    bool savePng(const std::string& path) const;
+    [[nodiscard]] bool savePng(const std::string& path) const;
 
     [[nodiscard]] bool empty() const { return m_width <= 0 || m_height <= 0; }
     /// Pixels.

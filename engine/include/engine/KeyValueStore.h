@@ -49,17 +49,17 @@ public:
 
     /// Each setter is false (logged, the store unchanged) when the key or the
     /// text holds a NUL character, which the file cannot keep.
-    bool setFloatForKey(const std::string& key, float value);
+    [[nodiscard]] bool setFloatForKey(const std::string& key, float value);
     /// The float under `key`; integers convert; `defaultValue` when the key
     /// is missing or holds another kind.
     [[nodiscard]] float getFloatForKey(const std::string& key, float defaultValue = 0.f);
-    bool setBoolForKey(const std::string& key, bool value);
+    [[nodiscard]] bool setBoolForKey(const std::string& key, bool value);
     /// The bool under `key`, or `defaultValue` when missing or of another kind.
     [[nodiscard]] bool getBoolForKey(const std::string& key, bool defaultValue = false);
-    bool setIntegerForKey(const std::string& key, std::int32_t value);
+    [[nodiscard]] bool setIntegerForKey(const std::string& key, std::int32_t value);
     /// The integer under `key`, or `defaultValue` when missing or of another kind.
     [[nodiscard]] std::int32_t getIntegerForKey(const std::string& key, std::int32_t defaultValue = 0);
-    bool setStringForKey(const std::string& key, const std::string& value);
+    [[nodiscard]] bool setStringForKey(const std::string& key, const std::string& value);
     /// The text under `key`, or `defaultValue` when missing or of another kind.
     [[nodiscard]] std::string getStringForKey(const std::string& key, const std::string& defaultValue = {});
 
@@ -69,7 +69,7 @@ public:
 
     /// Writes the whole store to its file. False (logged, the old file kept)
     /// when the file cannot be written.
-    bool flush();
+    [[nodiscard]] bool flush();
     /// Where the store lives: the writable directory plus kFileName, as it
     /// was when the store was first used.
     [[nodiscard]] std::string filePath();
@@ -88,7 +88,7 @@ private:
     KeyValueStore() = default;
     void ensureLoaded();
     void load();
-    bool set(const std::string& key, Value value);
+    [[nodiscard]] bool set(const std::string& key, Value value);
 
     std::map<std::string, Value> m_values;
     std::optional<std::string> m_path;  // set on first use

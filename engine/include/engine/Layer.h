@@ -13,10 +13,10 @@ enum class TouchMode { AllAtOnce, OneByOne };
 
 class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDelegate, public KeypadDelegate {
 public:
-    static Layer* create();
+    [[nodiscard]] static Layer* create();
     Layer();
     /// Window-sized, anchor (0.5, 0.5), placed by its lower-left corner.
-    virtual bool init();
+    [[nodiscard]] virtual bool init();
 
     void setTouchEnabled(bool enabled);
     [[nodiscard]] bool isTouchEnabled() const { return m_touchEnabled; }
@@ -31,7 +31,10 @@ public:
     void setKeypadEnabled(bool enabled);
     [[nodiscard]] bool isKeypadEnabled() const { return m_keypadEnabled; }
 
-    bool touchBegan(Touch* touch) override { (void)touch; return false; }
+    bool touchBegan(Touch* touch) override {
+        (void)touch;
+        return false;
+    }
 
     void onEnter() override;
     void onExit() override;
@@ -48,9 +51,9 @@ protected:
 /// A layer filled with one colour.
 class LayerColor : public Layer {
 public:
-    static LayerColor* create(Color4B color);
-    static LayerColor* create(Color4B color, float width, float height);
-    bool initWithColor(Color4B color, float width, float height);
+    [[nodiscard]] static LayerColor* create(Color4B color);
+    [[nodiscard]] static LayerColor* create(Color4B color, float width, float height);
+    [[nodiscard]] bool initWithColor(Color4B color, float width, float height);
     void draw(Renderer& renderer, const AffineTransform& transform) override;
     [[nodiscard]] std::string typeName() const override { return "LayerColor"; }
 };

@@ -37,19 +37,19 @@ public:
     static constexpr float kDefaultPadding = 5.f;
 
     /// An empty menu (autoreleased), or nullptr when the layer cannot be set up.
-    static Menu* create();
+    [[nodiscard]] static Menu* create();
     /// A menu holding the items in order; null entries are skipped.
-    static Menu* create(std::initializer_list<MenuItem*> items);
-    static Menu* createWithItems(const std::vector<MenuItem*>& items);
+    [[nodiscard]] static Menu* create(std::initializer_list<MenuItem*> items);
+    [[nodiscard]] static Menu* createWithItems(const std::vector<MenuItem*>& items);
     /// A menu holding the array's menu items in order (other objects are
     /// skipped); a null array gives an empty menu.
-    static Menu* createWithArray(const Array* items);
+    [[nodiscard]] static Menu* createWithArray(const Array* items);
 
     Menu();
     ~Menu() override;
     bool init() override;
     /// Window size, window centre, anchor ignored for positioning, touches on.
-    virtual bool initWithItems(const std::vector<MenuItem*>& items);
+    [[nodiscard]] virtual bool initWithItems(const std::vector<MenuItem*>& items);
 
     // --- state -------------------------------------------------------------------
     [[nodiscard]] MenuState getState() const { return m_state; }

@@ -23,12 +23,12 @@ public:
     using Callback = std::function<void(Ref* sender)>;
 
     /// An item without a callback (autoreleased).
-    static MenuItem* create();
+    [[nodiscard]] static MenuItem* create();
     /// An item whose activation calls (target->*fn)(item). `target` is not
     /// retained and must outlive the item.
-    static MenuItem* create(Ref* target, MenuFn fn);
+    [[nodiscard]] static MenuItem* create(Ref* target, MenuFn fn);
     /// An item whose activation calls `callback(item)`.
-    static MenuItem* create(Callback callback);
+    [[nodiscard]] static MenuItem* create(Callback callback);
 
     MenuItem();
     ~MenuItem() override;
@@ -76,10 +76,10 @@ class MenuItemSprite : public MenuItem {
 public:
     /// Any image may be null; a null normal image leaves an empty item of
     /// size zero. Images must not have a parent yet.
-    static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled = nullptr);
-    static MenuItemSprite* create(Node* normal, Node* selected, Ref* target, MenuFn fn);
-    static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, Ref* target, MenuFn fn);
-    static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, Callback callback);
+    [[nodiscard]] static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled = nullptr);
+    [[nodiscard]] static MenuItemSprite* create(Node* normal, Node* selected, Ref* target, MenuFn fn);
+    [[nodiscard]] static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, Ref* target, MenuFn fn);
+    [[nodiscard]] static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, Callback callback);
 
     /// Sets the three images at once (any may be null).
     void initWithImages(Node* normal, Node* selected, Node* disabled);
@@ -113,7 +113,7 @@ private:
     [[nodiscard]] std::array<Node*, 3> images() const {
         return {m_normal.get(), m_selectedImage.get(), m_disabled.get()};
     }
-    bool replaceImage(RefPtr<Node>& slot, Node* image, const char* which);
+    [[nodiscard]] bool replaceImage(RefPtr<Node>& slot, Node* image, const char* which);
 
     // Children of this item; also retained here so that a picture somebody
     // else removes from the item never leaves a dangling slot.
@@ -128,16 +128,16 @@ private:
 /// the scene around it, down. An empty file name means "no such image".
 class MenuItemImage : public MenuItemSprite {
 public:
-    static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile);
-    static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
-                                 const std::string& disabledFile);
+    [[nodiscard]] static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile);
+    [[nodiscard]] static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
+                                               const std::string& disabledFile);
     /// `target` is not retained and must outlive the item.
-    static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile, Ref* target,
-                                 MenuFn fn);
-    static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
-                                 const std::string& disabledFile, Ref* target, MenuFn fn);
-    static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
-                                 const std::string& disabledFile, Callback callback);
+    [[nodiscard]] static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
+                                               Ref* target, MenuFn fn);
+    [[nodiscard]] static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
+                                               const std::string& disabledFile, Ref* target, MenuFn fn);
+    [[nodiscard]] static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
+                                               const std::string& disabledFile, Callback callback);
 
     /// Loads the three pictures ("" skips one) and sets them as the images.
     void initWithFiles(const std::string& normalFile, const std::string& selectedFile, const std::string& disabledFile);

@@ -25,7 +25,7 @@ class Node : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
 
-    static Node* create();
+    [[nodiscard]] static Node* create();
     Node();
     ~Node() override;
 
@@ -151,7 +151,10 @@ public:
     /// space to target pixels.
     virtual void visit(Renderer& renderer, const AffineTransform& parentTransform);
     /// Draws this node's own content with `transform` mapping its space to pixels.
-    virtual void draw(Renderer& renderer, const AffineTransform& transform) { (void)renderer; (void)transform; }
+    virtual void draw(Renderer& renderer, const AffineTransform& transform) {
+        (void)renderer;
+        (void)transform;
+    }
     /// While a grid is set (by a grid effect), visit() draws this node and its
     /// subtree through it. Retained; nullptr draws the ordinary way again.
     void setGrid(NodeGrid* grid);

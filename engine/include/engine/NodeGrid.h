@@ -54,7 +54,7 @@ public:
 
     /// A flat grid of `columns` x `rows` cells over the rectangle (0, 0) ..
     /// `area` in node points. Autoreleased; nullptr when `area` is empty.
-    static NodeGrid* create(Shape shape, int columns, int rows, Size area);
+    [[nodiscard]] static NodeGrid* create(Shape shape, int columns, int rows, Size area);
     ~NodeGrid() override;
 
     [[nodiscard]] Shape getShape() const { return m_shape; }
@@ -85,7 +85,7 @@ public:
     /// Draws `node` (whose grid this is) through the grid. Returns false when
     /// the node should draw itself the ordinary way (the grab in progress, or
     /// a renderer that draws nothing).
-    bool visitThrough(Node& node, Renderer& renderer, const AffineTransform& parentTransform);
+    [[nodiscard]] bool visitThrough(Node& node, Renderer& renderer, const AffineTransform& parentTransform);
 
 private:
     NodeGrid() = default;

@@ -57,7 +57,7 @@ struct ParticleDefinition {
     // Gravity mode.
     float speed = 0.f;  // points per second
     float speedVar = 0.f;
-    Vec2 gravity;  // points per second squared; y up
+    Vec2 gravity;             // points per second squared; y up
     float radialAccel = 0.f;  // away from the emitter, points per second squared
     float radialAccelVar = 0.f;
     float tangentialAccel = 0.f;  // counter-clockwise around the emitter
@@ -114,7 +114,7 @@ struct ParticleDefinition {
     /// log line naming `sourceName`) when the value is not a dictionary or a
     /// key holds something that is not a number.
     [[nodiscard]] static std::optional<ParticleDefinition> fromDictionary(const PlistValue& dict,
-                                                                         const std::string& sourceName);
+                                                                          const std::string& sourceName);
 };
 
 /// Maps a GL blend-factor number (770 = SrcAlpha, 771 = OneMinusSrcAlpha, 1 =
@@ -128,19 +128,20 @@ public:
     /// A system from a definition file (plain name in the asset root). Starts
     /// emitting at once. nullptr and a log line when the file is missing,
     /// unreadable or not a particle definition.
-    static ParticleSystem* create(const std::string& plistFile);
+    [[nodiscard]] static ParticleSystem* create(const std::string& plistFile);
     /// An emitter with the default definition and room for `totalParticles`;
     /// nullptr when the count is not in 0..kMaxParticlesLimit.
-    static ParticleSystem* createWithTotalParticles(int totalParticles);
+    [[nodiscard]] static ParticleSystem* createWithTotalParticles(int totalParticles);
     /// A system from an already parsed definition dictionary; `sourceName`
     /// only names it in log lines. nullptr when the dictionary is malformed.
-    static ParticleSystem* createWithDictionary(const PlistValue& dict, const std::string& sourceName = "dictionary");
+    [[nodiscard]] static ParticleSystem* createWithDictionary(const PlistValue& dict,
+                                                              const std::string& sourceName = "dictionary");
     /// A system from a definition struct.
-    static ParticleSystem* createWithDefinition(const ParticleDefinition& definition);
+    [[nodiscard]] static ParticleSystem* createWithDefinition(const ParticleDefinition& definition);
 
     ParticleSystem();
     ~ParticleSystem() override;
-    bool initWithDefinition(const ParticleDefinition& definition);
+    [[nodiscard]] bool initWithDefinition(const ParticleDefinition& definition);
 
     // --- emission ----------------------------------------------------------------------
     /// No new particles from now on; live ones finish their lives.
@@ -218,7 +219,7 @@ public:
 
 private:
     struct Particle {
-        Vec2 pos;  // relative to the emitter, in the frame the particle was born in
+        Vec2 pos;     // relative to the emitter, in the frame the particle was born in
         Vec2 centre;  // birth offset from the emitter; the orbit centre in radius mode
         Color4F color;
         Color4F deltaColor;  // per second
@@ -232,7 +233,7 @@ private:
         float radialAccel = 0.f;
         float tangentialAccel = 0.f;
         // radius mode
-        float angle = 0.f;  // radians
+        float angle = 0.f;             // radians
         float degreesPerSecond = 0.f;  // radians per second, despite the name of the key
         float radius = 0.f;
         float deltaRadius = 0.f;

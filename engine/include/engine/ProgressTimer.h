@@ -33,11 +33,11 @@ public:
 
     /// Shows `sprite` (retained; may be nullptr, then nothing is drawn). Starts
     /// radial, at 0 %, midpoint (0.5, 0.5), change rate (1, 1).
-    static ProgressTimer* create(Sprite* sprite);
+    [[nodiscard]] static ProgressTimer* create(Sprite* sprite);
 
     ProgressTimer();
     ~ProgressTimer() override;
-    bool initWithSprite(Sprite* sprite);
+    [[nodiscard]] bool initWithSprite(Sprite* sprite);
 
     /// The sprite whose picture, tint, opacity and flips are shown (retained);
     /// the content size follows it. Its own position and transform are not used.
@@ -90,7 +90,7 @@ private:
 class ProgressTo : public ActionInterval {
 public:
     /// `duration` in seconds, `percent` 0..100. Autoreleased.
-    static ProgressTo* create(float duration, float percent);
+    [[nodiscard]] static ProgressTo* create(float duration, float percent);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     [[nodiscard]] ProgressTo* clone() const override;
@@ -104,7 +104,7 @@ protected:
 class ProgressFromTo : public ActionInterval {
 public:
     /// `duration` in seconds, percentages 0..100. Autoreleased.
-    static ProgressFromTo* create(float duration, float from, float to);
+    [[nodiscard]] static ProgressFromTo* create(float duration, float from, float to);
     void update(float t) override;
     [[nodiscard]] ProgressFromTo* clone() const override;
     /// From `to` back to `from`.

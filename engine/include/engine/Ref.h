@@ -57,7 +57,7 @@ T* autoreleased(T* object) {
 /// `initialised`; otherwise it is deleted at once (never pooled, nothing
 /// leaks) and the result is nullptr.
 template <class T>
-T* autoreleasedIfInit(T* object, bool initialised) {
+[[nodiscard]] T* autoreleasedIfInit(T* object, bool initialised) {
     if (!initialised) {
         delete object;
         return nullptr;
@@ -70,15 +70,32 @@ template <class T>
 class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* object) : m_ptr(object) { if (m_ptr) m_ptr->retain(); }  // NOLINT: implicit by design
+    RefPtr(T* object) : m_ptr(object) {
+        if (m_ptr) m_ptr->retain();
+    }  // NOLINT: implicit by design
     RefPtr(const RefPtr& other) : RefPtr(other.m_ptr) {}
     RefPtr(RefPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
     ~RefPtr() { reset(); }
-    RefPtr& operator=(const RefPtr& other) { RefPtr(other).swap(*this); return *this; }
-    RefPtr& operator=(RefPtr&& other) noexcept { RefPtr(std::move(other)).swap(*this); return *this; }
-    RefPtr& operator=(T* object) { RefPtr(object).swap(*this); return *this; }
+    RefPtr& operator=(const RefPtr& other) {
+        RefPtr(other).swap(*this);
+        return *this;
+    }
+    RefPtr& operator=(RefPtr&& other) noexcept {
+        RefPtr(std::move(other)).swap(*this);
+        return *this;
+    }
+    RefPtr& operator=(T* object) {
+        RefPtr(object).swap(*this);
+        return *this;
+    }
 
-    void reset() { if (m_ptr) { T* p = m_ptr; m_ptr = nullptr; p->release(); } }
+    void reset() {
+        if (m_ptr) {
+            T* p = m_ptr;
+            m_ptr = nullptr;
+            p->release();
+        }
+    }
     void swap(RefPtr& other) noexcept { std::swap(m_ptr, other.m_ptr); }
     [[nodiscard]] T* get() const { return m_ptr; }
     T* operator->() const { return m_ptr; }
@@ -102,11 +119,29 @@ using CallNodeDataFn = void (Ref::*)(Node* node, void* data);
 using CallObjectFn = void (Ref::*)(Ref* object);
 using MenuFn = void (Ref::*)(Ref* sender);
 
-template <class T> TimerFn timerFn(void (T::*fn)(float)) { return static_cast<TimerFn>(fn); }
-template <class T> CallFn callFn(void (T::*fn)()) { return static_cast<CallFn>(fn); }
-template <class T> CallNodeFn callNodeFn(void (T::*fn)(Node*)) { return static_cast<CallNodeFn>(fn); }
-template <class T> CallNodeDataFn callNodeDataFn(void (T::*fn)(Node*, void*)) { return static_cast<CallNodeDataFn>(fn); }
-template <class T> CallObjectFn callObjectFn(void (T::*fn)(Ref*)) { return static_cast<CallObjectFn>(fn); }
-template <class T> MenuFn menuFn(void (T::*fn)(Ref*)) { return static_cast<MenuFn>(fn); }
+template <class T>
+TimerFn timerFn(void (T::*fn)(float)) {
+    return static_cast<TimerFn>(fn);
+}
+template <class T>
+CallFn callFn(void (T::*fn)()) {
+    return static_cast<CallFn>(fn);
+}
+template <class T>
+CallNodeFn callNodeFn(void (T::*fn)(Node*)) {
+    return static_cast<CallNodeFn>(fn);
+}
+template <class T>
+CallNodeDataFn callNodeDataFn(void (T::*fn)(Node*, void*)) {
+    return static_cast<CallNodeDataFn>(fn);
+}
+template <class T>
+CallObjectFn callObjectFn(void (T::*fn)(Ref*)) {
+    return static_cast<CallObjectFn>(fn);
+}
+template <class T>
+MenuFn menuFn(void (T::*fn)(Ref*)) {
+    return static_cast<MenuFn>(fn);
+}
 
 }  // namespace engine

@@ -27,7 +27,8 @@ public:
 
     /// A transparent canvas of the given size in points (= pixels). nullptr
     /// when a side is not positive or too large.
-    static RenderTexture* create(int widthPoints, int heightPoints, PixelFormat format = PixelFormat::RGBA8888);
+    [[nodiscard]] static RenderTexture* create(int widthPoints, int heightPoints,
+                                               PixelFormat format = PixelFormat::RGBA8888);
     ~RenderTexture() override;
 
     /// Redirects the Director's renderer into the texture. A second begin()
@@ -59,7 +60,7 @@ public:
     /// Saves the pixels as PNG with alpha, atomically. A plain name goes into
     /// the writable directory, an absolute path is used as it is. False and
     /// a log line on failure.
-    bool saveToFile(const std::string& nameOrPath) const;
+    [[nodiscard]] bool saveToFile(const std::string& nameOrPath) const;
     /// Where saveToFile(nameOrPath) writes.
     [[nodiscard]] static std::string savePathFor(const std::string& nameOrPath);
     /// A copy of the pixels as an image.
@@ -72,7 +73,7 @@ public:
 
 private:
     RenderTexture() = default;
-    bool init(int width, int height, PixelFormat format);
+    [[nodiscard]] bool init(int width, int height, PixelFormat format);
 
     Texture2D* m_texture = nullptr;  // retained
     Sprite* m_sprite = nullptr;      // our child

@@ -55,6 +55,8 @@ public:
 
     /// Redirects drawing into a texture (render textures) until popTarget().
     virtual void pushTarget(Texture2D& target) = 0;
+    /// The stack keeps the texture, so a temporary one would dangle.
+    void pushTarget(Texture2D&&) = delete;
     virtual void popTarget() = 0;
     /// Pixel size of the current target (frame or texture).
     [[nodiscard]] virtual Size targetSize() const = 0;

@@ -8,9 +8,9 @@ namespace engine {
 
 class Scene : public Node {
 public:
-    static Scene* create();
+    [[nodiscard]] static Scene* create();
     Scene();
-    virtual bool init();
+    [[nodiscard]] virtual bool init();
     [[nodiscard]] std::string typeName() const override { return "Scene"; }
     /// True for transition scenes, which hold two scenes for a while.
     [[nodiscard]] virtual bool isTransition() const { return false; }

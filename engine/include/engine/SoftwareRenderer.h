@@ -75,7 +75,7 @@ public:
     /// The frame (complete after endFrame()).
     [[nodiscard]] FramePixels frame() const;
     /// Writes the frame as PNG (atomically). False and a log line on failure.
-    bool saveFramePng(const std::string& path) const;
+    [[nodiscard]] bool saveFramePng(const std::string& path) const;
 
     /// Primitives composited since beginFrame() (quads, triangle batches,
     /// rects), for tests and benchmarks.

@@ -16,18 +16,18 @@ class Texture2D;
 class Sprite : public Node {
 public:
     /// An empty sprite (no texture, draws nothing).
-    static Sprite* create();
+    [[nodiscard]] static Sprite* create();
     /// The whole picture of a file, through the texture cache. nullptr when
     /// it cannot be loaded (the cache has logged it once).
-    static Sprite* create(const std::string& file);
+    [[nodiscard]] static Sprite* create(const std::string& file);
     /// The whole texture; nullptr when `texture` is nullptr.
-    static Sprite* createWithTexture(Texture2D* texture);
+    [[nodiscard]] static Sprite* createWithTexture(Texture2D* texture);
     /// A region (texture pixels, origin top-left); nullptr when `texture` is nullptr.
-    static Sprite* createWithTexture(Texture2D* texture, const Rect& rectPx);
+    [[nodiscard]] static Sprite* createWithTexture(Texture2D* texture, const Rect& rectPx);
     /// nullptr when `frame` is nullptr.
-    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    [[nodiscard]] static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     /// A frame from the sprite-frame cache; nullptr when there is none of that name.
-    static Sprite* createWithSpriteFrameName(const std::string& name);
+    [[nodiscard]] static Sprite* createWithSpriteFrameName(const std::string& name);
 
     Sprite();
     ~Sprite() override;
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] std::string typeName() const override { return "Sprite"; }
 
 protected:
-    bool initWithTexture(Texture2D* texture, const Rect& rectPx);
+    [[nodiscard]] bool initWithTexture(Texture2D* texture, const Rect& rectPx);
 
     Texture2D* m_texture = nullptr;  // retained
     Rect m_rect;

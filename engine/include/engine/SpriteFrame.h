@@ -14,13 +14,14 @@ class Texture2D;
 class SpriteFrame : public Ref {
 public:
     /// nullptr when `texture` is nullptr. `rectPx` is in texture pixels.
-    static SpriteFrame* create(Texture2D* texture, const Rect& rectPx);
+    [[nodiscard]] static SpriteFrame* create(Texture2D* texture, const Rect& rectPx);
     /// A trimmed frame: `offsetPx` moves the trimmed region's centre from the
     /// centre of the untrimmed picture of `originalSizePx`.
-    static SpriteFrame* create(Texture2D* texture, const Rect& rectPx, Vec2 offsetPx, Size originalSizePx);
+    [[nodiscard]] static SpriteFrame* create(Texture2D* texture, const Rect& rectPx, Vec2 offsetPx,
+                                             Size originalSizePx);
     /// The whole picture of a file, through the texture cache. nullptr when
     /// it cannot be loaded (the cache has logged it).
-    static SpriteFrame* create(const std::string& fileName);
+    [[nodiscard]] static SpriteFrame* create(const std::string& fileName);
 
     ~SpriteFrame() override;
 

@@ -11,9 +11,9 @@ namespace engine {
 class StringObject : public Ref {
 public:
     /// An autoreleased string object holding `text`.
-    static StringObject* create(const std::string& text);
+    [[nodiscard]] static StringObject* create(const std::string& text);
     /// An autoreleased string object holding the printf-style formatted text.
-    static StringObject* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    [[nodiscard]] static StringObject* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     /// A string object with one reference owned by the caller (not autoreleased).
     explicit StringObject(std::string text = {});

@@ -38,7 +38,7 @@ public:
     /// first asked for (drawing, pixel(), data()), by then usually already
     /// done on a worker thread (see setDecodeAhead). A picture that is only
     /// sized is never decoded when decoding ahead is off.
-    static Texture2D* createWithFile(const std::string& nameOrPath);
+    [[nodiscard]] static Texture2D* createWithFile(const std::string& nameOrPath);
     /// Whether pictures loaded from files start decoding on a worker thread
     /// at once (on by default where threads exist). The pixels are the same
     /// either way; only when the work is done changes.
@@ -46,15 +46,15 @@ public:
     [[nodiscard]] static bool decodeAhead();
     /// From a decoded image; `fileName` is remembered for reloadFromFile().
     /// nullptr for an empty image.
-    static Texture2D* createWithImage(const Image& image, const std::string& fileName = "");
+    [[nodiscard]] static Texture2D* createWithImage(const Image& image, const std::string& fileName = "");
     /// The same, taking the image's pixels without a copy.
-    static Texture2D* createWithImage(Image&& image, const std::string& fileName = "");
+    [[nodiscard]] static Texture2D* createWithImage(Image&& image, const std::string& fileName = "");
     /// Copies width x height premultiplied ARGB32 pixels (tightly packed, top
     /// row first). nullptr when the size is not positive or does not match.
-    static Texture2D* createWithPixels(std::span<const std::uint32_t> pixels, int width, int height);
+    [[nodiscard]] static Texture2D* createWithPixels(std::span<const std::uint32_t> pixels, int width, int height);
     /// A transparent texture of the given pixel size (render targets).
     /// nullptr when a side is not positive or the size is absurd.
-    static Texture2D* createEmpty(int width, int height, PixelFormat format = PixelFormat::RGBA8888);
+    [[nodiscard]] static Texture2D* createEmpty(int width, int height, PixelFormat format = PixelFormat::RGBA8888);
 
     ~Texture2D() override;
 
@@ -99,7 +99,7 @@ public:
     /// was re-created). Textures without a file keep their pixels and report
     /// true; a file that has gone missing keeps the old pixels, logs, and
     /// reports false.
-    bool reloadFromFile();
+    [[nodiscard]] bool reloadFromFile();
 
     /// The pixman image over the pixels (the compositor's view; owned here).
     [[nodiscard]] pixman_image* pixmanImage() const {
@@ -130,7 +130,7 @@ private:
         if (m_pending) finishDecode();
     }
     void finishDecode() const;
-    bool initWithPixels(std::vector<std::uint32_t> pixels, int width, int height);
+    [[nodiscard]] bool initWithPixels(std::vector<std::uint32_t> pixels, int width, int height);
     void dropTintedCopies() const;
 
     int m_width = 0;

@@ -79,7 +79,7 @@ public:
     /// number: 0, which changes over on the first frame) into `incoming`.
     /// nullptr (and a log line) when `incoming` is null or `kind` is not one
     /// of the kinds. Autoreleased.
-    static TransitionScene* create(TransitionKind kind, float duration, Scene* incoming);
+    [[nodiscard]] static TransitionScene* create(TransitionKind kind, float duration, Scene* incoming);
     /// The kind for a kit value, or false when the value is outside 0 .. 33.
     [[nodiscard]] static bool kindFromInt(int value, TransitionKind& kind);
     /// "CrossFade", "Fade" ... ("?" for an unknown value).
@@ -115,9 +115,10 @@ public:
 
 private:
     TransitionScene() = default;
-    bool initWith(TransitionKind kind, float duration, Scene* incoming);
+    [[nodiscard]] bool initWith(TransitionKind kind, float duration, Scene* incoming);
     void finish();
-    bool grab(Renderer& renderer, Scene* scene, Texture2D*& texture, const AffineTransform& transform, int w, int h);
+    [[nodiscard]] bool grab(Renderer& renderer, Scene* scene, Texture2D*& texture, const AffineTransform& transform,
+                            int w, int h);
     void composite(Renderer& renderer, float p, int w, int h);
 
     TransitionKind m_kind = TransitionKind::CrossFade;
