@@ -151,12 +151,14 @@ void Texture2D::finishDecode() const {
     auto* self = const_cast<Texture2D*>(this);  // pixels arriving late are still this texture's own
     const int w = m_width;
     const int h = m_height;
-    if (image.width() != w || image.height() != h) {
-        logOnce("Image:" + m_fileName, "Image: picture \"" + m_fileName + "\" is not a valid PNG");
-        self->initWithPixels(std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h), 0u), w, h);
-        return;
-    }
-    self->initWithPixels(image.releasePixels(), w, h);
+    const bool valid = image.width() == w && image.height() == h;
+    if (!valid) logOnce("Image:" + m_fileName, "Image: picture \"" + m_fileName + "\" is not a valid PNG");
+    // The size was checked when the header was read, so only a lack of
+    // memory for pixman's view can refuse the pixels; the texture then
+    // draws nothing, as one that failed to load.
+    if (!self->initWithPixels(
+            valid ? image.releasePixels() : std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h), 0u), w, h))
+        logOnce("Texture2D:" + m_fileName, "Texture2D: no room for the pixels of \"" + m_fileName + "\"");
 }
 
 Texture2D* Texture2D::createWithPixels(std::span<const std::uint32_t> pixels, int width, int height) {
