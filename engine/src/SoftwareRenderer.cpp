@@ -296,6 +296,26 @@ inline __m128i weights(__m128i coord) {
 }
 #endif
 
+/// Narrows [lo, hi] to the steps k where the 16.16 coordinate f0 + df k has
+/// its whole texel in [0, limit) (limit: the last texel with a right or lower
+/// neighbour, times 65536).
+inline void insideRun(std::int64_t f0, std::int64_t df, std::int64_t limit, int& lo, int& hi) {
+    const auto floorDiv = [](std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    std::int64_t a = lo, b = hi;
+    if (df > 0) {
+        a = std::max(a, -floorDiv(f0, df));  // ceil(-f0 / df)
+        b = std::min(b, floorDiv(limit - 1 - f0, df));
+    } else if (df < 0) {
+        a = std::max(a, floorDiv(f0 - limit, -df) + 1);
+        b = std::min(b, floorDiv(f0, -df));
+    } else if (f0 < 0 || f0 >= limit) {
+        b = a - 1;
+    }
+    // An empty run comes back as lo = hi + 1, both within the old bounds.
+    lo = static_cast<int>(std::min<std::int64_t>(a, std::int64_t(hi) + 1));
+    hi = static_cast<int>(std::max<std::int64_t>(b, std::int64_t(lo) - 1));
+}
+
 /// Pixman has no fast path for turned, bilinear-filtered sources, and turned
 /// sprites (tools, particles) are common, so they get this span loop: the
 /// source is sampled bilinearly with transparent texels outside it (soft
@@ -340,12 +360,6 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     const __m128i w256 = _mm_set1_epi16(256);
     const __m128i w255 = _mm_set1_epi16(255);
     const bool tinted = paint.tinted(), faded = paint.opacity != 255u;
-    // Texel (x, y) with its right neighbour: inside for x in [0, W-2], y in [0, H-2].
-    const std::int64_t maxTopLeftX = std::int64_t(srcW) - 2, maxTopLeftY = std::int64_t(srcH) - 2;
-    const auto inside = [&](std::int64_t uf, std::int64_t vf) {
-        const std::int64_t tx = uf >> 16, ty = vf >> 16;
-        return tx >= 0 && ty >= 0 && tx <= maxTopLeftX && ty <= maxTopLeftY;
-    };
 #endif
     unsigned long long painted = 0;
     for (int y = box.y0; y < box.y1; ++y) {
@@ -368,12 +382,14 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         painted += static_cast<unsigned long long>(last - first + 1);
         int x = first;
 #ifdef __SSE2__
-        for (; x + 3 <= last; x += 4, uf += 4 * du, vf += 4 * dv) {
-            // A linear walk: if the first and the fourth sample are inside, all four are.
-            if (!inside(uf, vf) || !inside(uf + 3 * du, vf + 3 * dv)) {
-                for (int k = 0; k < 4; ++k) scalarPixel(uf + k * du, vf + k * dv, out[x + k]);
-                continue;
-            }
+        // The run of the row whose four texels all lie inside the source, in
+        // closed form: the scalar form paints only the true rim around it.
+        int inFirst = 0, inLast = last - first;
+        insideRun(uf, du, (std::int64_t(srcW) - 1) << 16, inFirst, inLast);
+        insideRun(vf, dv, (std::int64_t(srcH) - 1) << 16, inFirst, inLast);
+        if (inFirst > inLast) inFirst = inLast = last - first + 1;  // no inside: all scalar
+        for (const int rimEnd = first + inFirst; x < rimEnd; ++x, uf += du, vf += dv) scalarPixel(uf, vf, out[x]);
+        for (const int inEnd = first + inLast; x + 3 <= inEnd; x += 4, uf += 4 * du, vf += 4 * dv) {
             const auto at = [&](int k) { return src + ((vf + k * dv) >> 16) * srcStridePx + ((uf + k * du) >> 16); };
             const std::uint32_t *p0 = at(0), *p1 = at(1), *p2 = at(2), *p3 = at(3);
             const __m128i top01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
