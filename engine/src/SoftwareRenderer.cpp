@@ -383,35 +383,52 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         int x = first;
 #ifdef __SSE2__
         // The run of the row whose four texels all lie inside the source, in
-        // closed form: the scalar form paints only the true rim around it.
+        // closed form: groups of four there load their texels directly, groups
+        // at the rim fetch them one by one (transparent or clamped outside).
         int inFirst = 0, inLast = last - first;
         insideRun(uf, du, (std::int64_t(srcW) - 1) << 16, inFirst, inLast);
         insideRun(vf, dv, (std::int64_t(srcH) - 1) << 16, inFirst, inLast);
-        if (inFirst > inLast) inFirst = inLast = last - first + 1;  // no inside: all scalar
-        for (const int rimEnd = first + inFirst; x < rimEnd; ++x, uf += du, vf += dv) scalarPixel(uf, vf, out[x]);
-        for (const int inEnd = first + inLast; x + 3 <= inEnd; x += 4, uf += 4 * du, vf += 4 * dv) {
-            const auto at = [&](int k) { return src + ((vf + k * dv) >> 16) * srcStridePx + ((uf + k * du) >> 16); };
-            const std::uint32_t *p0 = at(0), *p1 = at(1), *p2 = at(2), *p3 = at(3);
-            const __m128i top01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
-            const __m128i top23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)),
-                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3)));
-            const __m128i bot01 =
-                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + srcStridePx)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + srcStridePx)));
-            const __m128i bot23 =
-                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2 + srcStridePx)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3 + srcStridePx)));
-            const auto evens = [](__m128i a, __m128i b) {
-                return _mm_castps_si128(
-                    _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-            };
-            const auto odds = [](__m128i a, __m128i b) {
-                return _mm_castps_si128(
-                    _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
-            };
-            const __m128i tl = evens(top01, top23), tr = odds(top01, top23);
-            const __m128i bl = evens(bot01, bot23), br = odds(bot01, bot23);
+        const int inX0 = first + inFirst, inX1 = first + inLast;  // empty when inX0 > inX1
+        for (; x + 3 <= last; x += 4, uf += 4 * du, vf += 4 * dv) {
+            __m128i tl, tr, bl, br;
+            if (x >= inX0 && x + 3 <= inX1) {
+                const auto at = [&](int k) {
+                    return src + ((vf + k * dv) >> 16) * srcStridePx + ((uf + k * du) >> 16);
+                };
+                const std::uint32_t *p0 = at(0), *p1 = at(1), *p2 = at(2), *p3 = at(3);
+                const auto pair = [](const std::uint32_t* l, const std::uint32_t* h) {
+                    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)));
+                };
+                const __m128i top01 = pair(p0, p1), top23 = pair(p2, p3);
+                const __m128i bot01 = pair(p0 + srcStridePx, p1 + srcStridePx);
+                const __m128i bot23 = pair(p2 + srcStridePx, p3 + srcStridePx);
+                const auto evens = [](__m128i a, __m128i b) {
+                    return _mm_castps_si128(
+                        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+                };
+                const auto odds = [](__m128i a, __m128i b) {
+                    return _mm_castps_si128(
+                        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+                };
+                tl = evens(top01, top23);
+                tr = odds(top01, top23);
+                bl = evens(bot01, bot23);
+                br = odds(bot01, bot23);
+            } else {
+                alignas(16) std::uint32_t t[4][4];
+                for (int k = 0; k < 4; ++k) {
+                    const std::int64_t tx = (uf + k * du) >> 16, ty = (vf + k * dv) >> 16;
+                    t[0][k] = fetch(tx, ty);
+                    t[1][k] = fetch(tx + 1, ty);
+                    t[2][k] = fetch(tx, ty + 1);
+                    t[3][k] = fetch(tx + 1, ty + 1);
+                }
+                tl = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
+                tr = _mm_load_si128(reinterpret_cast<const __m128i*>(t[1]));
+                bl = _mm_load_si128(reinterpret_cast<const __m128i*>(t[2]));
+                br = _mm_load_si128(reinterpret_cast<const __m128i*>(t[3]));
+            }
             // The fractions of the four samples (the low 16 bits of each coordinate).
             const __m128i u = _mm_setr_epi32(static_cast<int>(uf), static_cast<int>(uf + du),
                                              static_cast<int>(uf + 2 * du), static_cast<int>(uf + 3 * du));
