@@ -781,15 +781,20 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     }
     if (box.empty()) return;
 
-    if (!aligned && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)) {
-        // Turned quads read the texture as it is: the tint is a step of the
-        // span loop, not a tinted copy made for each draw.
-        const SpanPaint paint{q.color.r, q.color.g, q.color.b, q.opacity, op == PIXMAN_OP_ADD};
+    // The span loop over the box, reading the texture as it is.
+    const auto paintSpans = [&](const SpanPaint& paint) {
         if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
         m_compositedPixels += compositeTurned(tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0, subW,
                                               subH, tex.pixelsWide(), pixman_image_get_data(dst.image),
                                               pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
         ++m_drawCount;
+    };
+
+    if (!aligned && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)) {
+        // Turned quads read the texture as it is: the tint is a step of the
+        // span loop, not a tinted copy made for each draw.
+        const SpanPaint paint{q.color.r, q.color.g, q.color.b, q.opacity, op == PIXMAN_OP_ADD};
+        paintSpans(paint);
         return;
     }
 
@@ -817,11 +822,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     if (overOrAdd && tinted && !walks && subW * subH <= kOnTheFlyTintMaxPixels) {
         SpanPaint paint{q.color.r, q.color.g, q.color.b, q.opacity, op == PIXMAN_OP_ADD};
         paint.pad = true;
-        if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
-        m_compositedPixels += compositeTurned(tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0, subW,
-                                              subH, tex.pixelsWide(), pixman_image_get_data(dst.image),
-                                              pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
-        ++m_drawCount;
+        paintSpans(paint);
         return;
     }
 
