@@ -386,7 +386,9 @@ int Window::run(SessionConfig config, const Script* script) {
     if (!m_options.statsPath.empty()) {
         std::ofstream out(m_options.statsPath);
         out << m_stats.summary();
-        if (!out) std::cerr << "tavolin: cannot write the frame figures to " << m_options.statsPath << '\n';
+        // Most of it is still buffered here: only the close shows a full disk.
+        out.close();
+        if (out.fail()) std::cerr << "tavolin: cannot write the frame figures to " << m_options.statsPath << '\n';
     }
     const int failed = m_session->failedShots();
     (void)m_session->saveStore();

@@ -448,6 +448,25 @@ TEST_F(RunnerTest, WithoutADisplayTheWindowRunnerSaysSoWithItsOwnStatus) {
     EXPECT_NE(result.err.find("tavolin: no display"), std::string::npos) << result.err;
 }
 
+TEST_F(RunnerTest, UnderXvfbFrameFiguresThatCannotBeWrittenAreSaid) {
+    const std::string xvfb = TAVOLIN_XVFB_RUN;
+    if (xvfb.empty() || access(xvfb.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string script = write("w.script", "wait 0.2\n");
+    const std::string written = (dir / "stats.txt").string();
+    // A full device fails only when the buffered figures are written out.
+    for (const std::string& path : {std::string("/dev/full"), (dir / "no" / "stats.txt").string(), written}) {
+        const auto result =
+            runProcess({xvfb, "-a", "-s", "-screen 0 1024x1280x24", TAVOLIN_RUNNER, "--assets", TAVOLIN_ASSET_DIR,
+                        "--data-dir", (dir / "data").string(), "--script", script, "--stats", path},
+                       {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(result.status, 0) << path << ": " << result.err;
+        const bool said =
+            result.err.find("tavolin: cannot write the frame figures to " + path + "\n") != std::string::npos;
+        EXPECT_EQ(said, path != written) << path << ": " << result.err;
+    }
+    EXPECT_FALSE(readText(written).empty());
+}
+
 TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
     const std::string xvfb = TAVOLIN_XVFB_RUN;
     if (xvfb.empty() || access(xvfb.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
