@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 
 #include "engine/Log.h"
 
@@ -82,9 +83,25 @@ std::optional<std::vector<std::uint8_t>> FileSystem::readFile(const std::string&
     if (path.empty()) return std::nullopt;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const auto tooLarge = [&path] {
+        logOnce("too-large:" + path, "FileSystem: " + path + " is larger than " +
+                                         std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB; not read");
+        return std::nullopt;
+    };
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    if (size > kMaxFileBytes) return tooLarge();
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    // Read to its end rather than to the size seen above: the file may have
+    // grown since, and still may not pass the limit.
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > kMaxFileBytes) return tooLarge();
+    }
     if (in.bad()) return std::nullopt;
     return bytes;
 }

@@ -172,11 +172,12 @@ struct Reproduction {
     int status;
     /// Standard error exactly, FILE standing for the script's path.
     std::string err;
-    /// Lines that must be in the trace (after the time), in this order.
+    /// Texts that must be in the trace, in this order.
     std::vector<std::string> traced;
-    /// A picture of the generated assets replaced by a bomb of that side.
-    std::string bombed = {};
-    int bombSide = 0;
+    /// A file of the generated assets put in place of theirs, by `plant`
+    /// (given the path to write).
+    std::string replaced = {};
+    std::function<void(const fs::path&)> plant = {};
 };
 
 void PrintTo(const Reproduction& r, std::ostream* os) { *os << r.what; }
@@ -187,15 +188,14 @@ TEST_P(RunnerReproduction, EndsAsStatedAndQuickly) {
     const Reproduction& c = GetParam();
     const std::string script = write("r.script", c.script());
     std::vector<std::string> args = {"--headless", "--script", script, "--trace", "-"};
-    if (!c.bombed.empty()) {
-        // The generated assets seen through links, one picture swapped.
+    if (!c.replaced.empty()) {
+        // The generated assets seen through links, one file swapped.
         const fs::path assets = dir / "assets";
         fs::create_directories(assets);
         for (const auto& entry : fs::directory_iterator(TAVOLIN_ASSET_DIR))
-            if (entry.path().filename() != c.bombed) fs::create_symlink(entry.path(), assets / entry.path().filename());
-        const auto bomb = pictureBomb(c.bombSide);
-        std::ofstream(assets / c.bombed, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bomb.data()), std::streamsize(bomb.size()));
+            if (entry.path().filename() != c.replaced)
+                fs::create_symlink(entry.path(), assets / entry.path().filename());
+        c.plant(assets / c.replaced);
         args.insert(args.end(), {"--assets", assets.string()});
     }
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -210,7 +210,7 @@ TEST_P(RunnerReproduction, EndsAsStatedAndQuickly) {
     EXPECT_LT(took, std::chrono::seconds(60));
     std::size_t from = 0;
     for (const std::string& line : c.traced) {
-        const auto at = result.out.find(" " + line + "\n", from);
+        const auto at = result.out.find(line, from);
         ASSERT_NE(at, std::string::npos) << "no \"" << line << "\" after byte " << from << " of\n" << result.out;
         from = at + line.size();
     }
@@ -264,7 +264,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "4096 x 4096; not decoded",
                       "scene: SplashActivity", "scene: HelloWorld"},
                      "splash_elvora_portarit.png",
-                     16384}),
+                     [](const fs::path& path) {
+                         const auto bomb = pictureBomb(16384);
+                         std::ofstream(path, std::ios::binary)
+                             .write(reinterpret_cast<const char*>(bomb.data()), std::streamsize(bomb.size()));
+                     }},
+        // A music file of three gigabytes (sparse here) was read whole: out
+        // of memory, and the game gone. Now the music is silent.
+        Reproduction{
+            "AHugeSoundInTheAssets",
+            [] { return std::string("wait 0.5\ntap 398 177\nwait 1.5\n"); },
+            {},
+            0,
+            "",
+            {"scene: SplashActivity", "audio: music \"BG.ogg\" loop=1", "BG.ogg is larger than 64 MB; not read",
+             "log: Audio: missing sound \"BG.ogg\"", "scene: HelloWorld"},
+            "BG.ogg",
+            [](const fs::path& path) {
+                { std::ofstream touch(path); }
+                fs::resize_file(path, std::uintmax_t(3) << 30);
+            }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RunnerTest, TheSameScriptAndSeedGiveTheSameTraceByteForByte) {

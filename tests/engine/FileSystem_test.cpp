@@ -1,9 +1,12 @@
 // The writable directory's default is named by the application, never by the
-// engine; a name that would leave the temporary directory is refused.
+// engine; a name that would leave the temporary directory is refused; no file
+// is read past the size limit.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "ServiceFixtures.h"
 #include "engine/FileSystem.h"
@@ -73,6 +76,35 @@ TEST_F(FileSystemTest, ANameThatIsNotAPlainFolderNameIsRefusedWithALogLine) {
         FileSystem::setAppName(name);
         EXPECT_EQ(FileSystem::appName(), name);
     }
+}
+
+TEST_F(FileSystemTest, AFileBeyondTheSizeLimitIsNotReadAndLoggedOnce) {
+    ScratchDir scratch;
+    const std::string small = scratch.file("small.ogg");
+    std::ofstream(small, std::ios::binary) << "OggS";
+    // Sparse: claims gigabytes, costs no disk. Reading it all once took the
+    // memory of the whole game and ended it.
+    const std::string huge = scratch.file("huge.ogg");
+    { std::ofstream touch(huge); }
+    fs::resize_file(huge, std::uintmax_t(3) << 30);
+    const std::string justOver = scratch.file("just-over.png");
+    { std::ofstream touch(justOver); }
+    fs::resize_file(justOver, FileSystem::kMaxFileBytes + 1);
+
+    LogCapture log;
+    EXPECT_EQ(FileSystem::readFile(small), (std::vector<std::uint8_t>{'O', 'g', 'g', 'S'}));
+    for (const std::string& path : {huge, justOver}) {
+        EXPECT_FALSE(FileSystem::readFile(path)) << path;
+        EXPECT_FALSE(FileSystem::readFile(path)) << path;
+        EXPECT_EQ(log.countContaining("FileSystem: " + path + " is larger than 64 MB; not read"), 1u) << path;
+    }
+    // Through the asset root too.
+    const std::string oldRoot = FileSystem::assetRoot();
+    FileSystem::setAssetRoot(scratch.path());
+    EXPECT_FALSE(FileSystem::readAsset("huge.ogg"));
+    EXPECT_TRUE(FileSystem::readAsset("small.ogg"));
+    FileSystem::setAssetRoot(oldRoot);
+    EXPECT_EQ(log.lines.size(), 2u);
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ public:
     [[nodiscard]] static const std::string& assetRoot();
     /// Asset root joined with the plain name ("" when name is empty).
     [[nodiscard]] static std::string fullPath(const std::string& name);
+    /// The largest file we read, in bytes: far beyond any picture, sound or
+    /// definition the game ships, yet a file of gigabytes (or a sparse one
+    /// that only claims them) cannot take the memory of the whole game.
+    static constexpr std::uintmax_t kMaxFileBytes = 64u * 1024 * 1024;
+
     /// The whole file, or nothing when it is missing or unreadable. Absolute
     /// paths are read as they are; other names from the asset root.
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readAsset(const std::string& name);
@@ -36,6 +41,8 @@ public:
     static void setWritablePath(const std::string& dir);
     [[nodiscard]] static std::string writablePath();
 
+    /// The whole file, or nothing when it is missing, unreadable, not a
+    /// regular file, or larger than kMaxFileBytes (logged once per path).
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readFile(const std::string& path);
     /// Writes through a temporary file in the same directory (`path` plus
     /// ".tmp" and digits) and a rename, so a reader never sees half a file;
