@@ -4,6 +4,7 @@
 
 #include "app/Globals.h"
 #include "engine/Audio.h"
+#include "engine/BackgroundWork.h"
 #include "engine/Director.h"
 #include "engine/HostBridge.h"
 #include "engine/KeyValueStore.h"
@@ -53,6 +54,9 @@ void resetApplication() {
     engine::KeyValueStore::instance().reset();
     engine::TextureCache::purge();
     engine::SpriteFrameCache::purge();
+    // Pictures still being decoded or saved behind the scenes end first: the
+    // next start may point the asset and writable folders elsewhere.
+    engine::BackgroundWork::drain();
     engine::setMessageBoxHandler({});
     engine::resetLogOnce();
     resetGlobals();

@@ -58,6 +58,11 @@ constexpr float kTitleTapPause = 1.5f;     // title taps are off this long after
 constexpr float kPanelEnableDelay = 1.0f;  // panel buttons usable this long after unfolding
 constexpr float kShareLockTime = 2.0f;     // everything waits this long after a share
 constexpr float kMoreButtonDelay = 0.5f;   // the more-games button returns after a share
+/// The share's picture is written off the engine thread; the host is given
+/// it this long after the tap, once it is whole and in place (waiting for
+/// the write only if it is slower than that). A fixed moment, so runs
+/// faster or slower than real time hand it over at the same game time.
+constexpr float kShareHandOverDelay = 0.25f;
 constexpr float kPanelSlideTime = 1.0f;
 
 // --- layout, grid units -------------------------------------------------------------------
@@ -264,22 +269,45 @@ void HelloWorld::share() {
     VyrSound::playEffect(kClickSound);
     VyrMemoryManagement::releaseAllImageCatch();
 
+    // A share still being written is handed over first: two writes of the
+    // same file must not race.
+    if (m_pendingShare) {
+        VyrTimer::VyrUnschedule(this, &HelloWorld::ShareWhenSaved);
+        ShareWhenSaved(0);
+    }
+    m_pendingShare = startScreenshot();
+    if (!m_pendingShare) {
+        shareFailed();
+        return;
+    }
+    VyrTimer::VyrScheduleOnce(this, &HelloWorld::ShareWhenSaved, kShareHandOverDelay);
+}
+
+void HelloWorld::ShareWhenSaved(float dt) {
+    (void)dt;
+    const std::shared_ptr<engine::PictureSave> save = std::move(m_pendingShare);
+    m_pendingShare.reset();
+    if (!save) return;
     // Only a picture that really was written goes to the share sheet: a
     // failed save would otherwise hand over nothing, or the last share's file.
-    if (!saveScreenshot()) {
-        engine::log("HelloWorld: the screenshot \"%s\" could not be saved; nothing is shared", kShareFile);
+    if (!save->finish()) {
+        shareFailed();
         return;
     }
     engine::log("Image Captured Successfully");
     demoClass::Open_Share_Sheet();
 }
 
-bool HelloWorld::saveScreenshot() {
+void HelloWorld::shareFailed() {
+    engine::log("HelloWorld: the screenshot \"%s\" could not be saved; nothing is shared", kShareFile);
+}
+
+std::shared_ptr<engine::PictureSave> HelloWorld::startScreenshot() {
     engine::Node* scene = getParent();
-    if (!scene) return false;
+    if (!scene) return nullptr;
     engine::RenderTexture* canvas =
         engine::RenderTexture::create(static_cast<int>(kGridWidth * fx()), static_cast<int>(kGridHeight * fy()));
-    if (!canvas) return false;
+    if (!canvas) return nullptr;
 
     // The picture shows the menu itself, not its buttons.
     playItem->setVisible(false);
@@ -290,9 +318,9 @@ bool HelloWorld::saveScreenshot() {
     ShowSettingPanel();
     playItem->setVisible(true);
 
-    // The save goes through a temporary file and a rename, so the host never
-    // reads half a picture.
-    return canvas->saveToFile(kShareFile);
+    // Encoded and written off the engine thread, through a temporary file
+    // and a rename, so the host never reads half a picture.
+    return canvas->saveToFileSoon(kShareFile);
 }
 
 // --- timers ---------------------------------------------------------------------------------

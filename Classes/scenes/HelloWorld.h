@@ -6,9 +6,11 @@
 // of the menu, saves it as "Image_Save.png" in the writable directory and
 // hands it to the host's share sheet.
 
+#include <memory>
 #include <string>
 
 #include "engine/Geometry.h"
+#include "engine/PictureSave.h"
 #include "engine/Ref.h"
 #include "engine/Texture2D.h"
 #include "scenes/MenuSceneBase.h"
@@ -53,6 +55,8 @@ public:
     void TouchEnable(float dt);
     /// After a share: the host's more-games button back.
     void More_delay(float dt);
+    /// After a share: hands the picture to the host once it is written.
+    void ShareWhenSaved(float dt);
     void EnabledPanel(float dt);
     void DisabledPanel(float dt);
     void ShowSettingPanel();
@@ -87,9 +91,10 @@ private:
     void foldPanel();
     void toggleSound();
     void share();
-    /// Draws the running scene, without the play button and the panel, into
-    /// kShareFile. False (logged) when the picture could not be saved.
-    [[nodiscard]] bool saveScreenshot();
+    /// Draws the running scene, without the play button and the panel, and
+    /// starts writing it to kShareFile; nullptr when it cannot be drawn.
+    [[nodiscard]] std::shared_ptr<engine::PictureSave> startScreenshot();
+    void shareFailed();
     /// The setting panel's sound picture for the current sound_flag.
     void showSoundPicture(const char* file);
 
@@ -98,6 +103,8 @@ private:
     /// after a share has emptied the texture cache.
     engine::RefPtr<engine::Texture2D> m_soundOnPicture;
     engine::RefPtr<engine::Texture2D> m_soundOffPicture;
+    /// The share's picture while it is being written.
+    std::shared_ptr<engine::PictureSave> m_pendingShare;
 };
 
 }  // namespace tavolin

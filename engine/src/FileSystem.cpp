@@ -144,11 +144,25 @@ std::string FileSystem::writablePath() {
 }
 
 bool FileSystem::writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::vector<Note> notes;
+    const bool written = writeFileAtomic(path, bytes, notes);
+    for (const Note& note : notes) {
+        if (note.onceKey.empty())
+            logLine(note.line);
+        else
+            logOnce(note.onceKey, note.line);
+    }
+    return written;
+}
+
+bool FileSystem::writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                 std::vector<Note>& notes) {
     std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
 
-    static std::mt19937 salt{std::random_device{}()};
+    // One per thread: pictures are also saved from worker threads.
+    thread_local std::mt19937 salt{std::random_device{}()};
     std::string temp;
     int fd = -1;
     // O_EXCL: never write into a file someone else is writing; a clash only
@@ -159,7 +173,7 @@ bool FileSystem::writeFileAtomic(const std::string& path, const std::vector<std:
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        log("FileSystem: cannot write %s (%s)", temp.c_str(), std::strerror(errno));
+        notes.push_back({"", "FileSystem: cannot write " + temp + " (" + std::strerror(errno) + ")"});
         return false;
     }
 
@@ -170,14 +184,14 @@ bool FileSystem::writeFileAtomic(const std::string& path, const std::vector<std:
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {
         ::unlink(temp.c_str());
-        log("FileSystem: write failed for %s (%s)", path.c_str(), std::strerror(failure));
+        notes.push_back({"", "FileSystem: write failed for " + path + " (" + std::strerror(failure) + ")"});
         return false;
     }
 
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(temp.c_str());
-        log("FileSystem: cannot replace %s (%s)", path.c_str(), std::strerror(renameError));
+        notes.push_back({"", "FileSystem: cannot replace " + path + " (" + std::strerror(renameError) + ")"});
         return false;
     }
     // The rename itself lives in the directory: sync it too, so the new file
@@ -186,7 +200,8 @@ bool FileSystem::writeFileAtomic(const std::string& path, const std::vector<std:
     const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0 || ::fsync(dirFd) != 0)
-        logOnce("fsync-dir:" + dir, "FileSystem: cannot sync the directory " + dir + " (" + std::strerror(errno) + ")");
+        notes.push_back(
+            {"fsync-dir:" + dir, "FileSystem: cannot sync the directory " + dir + " (" + std::strerror(errno) + ")"});
     if (dirFd >= 0) ::close(dirFd);
     return true;
 }

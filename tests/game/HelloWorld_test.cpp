@@ -271,6 +271,15 @@ TEST_F(HelloWorldTest, ShareSavesTheMenuWithoutItsButtonsAndHandsItToTheHost) {
     seen->end();
     const Image visible = seen->newImage();
 
+    // The picture is written behind the scenes; the host gets it a quarter
+    // of a second later, at the same game time however long the write took.
+    EXPECT_FALSE(host.called("SaveImageAndroidJNI"));
+    EXPECT_FALSE(logged("Image Captured Successfully"));
+    advance(0.2);
+    EXPECT_FALSE(host.called("SaveImageAndroidJNI"));
+    advance(0.1);
+    EXPECT_TRUE(host.called("SaveImageAndroidJNI"));
+
     const auto file = dataDir / "Image_Save.png";
     ASSERT_TRUE(std::filesystem::exists(file));
     // Written through a temporary file and a rename: nothing else is left beside it.
@@ -365,6 +374,7 @@ TEST_P(HelloWorldBrokenSaveTest, IsNeitherReportedAsCapturedNorShared) {
     host.calls.clear();
     const Vec2 at = onScreen(menu->shareItem);
     tap(at.x, at.y);
+    advance(0.3);
     EXPECT_FALSE(logged("Image Captured Successfully"));
     EXPECT_TRUE(logged("could not be saved"));
     EXPECT_FALSE(host.called("SaveImageAndroidJNI"));

@@ -49,6 +49,16 @@ public:
     /// the file reaches the disk before the rename and the rename before the
     /// call returns. False (and nothing replaced) on error.
     [[nodiscard]] static bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    /// A line writeFileAtomic would log; a non-empty `onceKey` means once per
+    /// process (see logOnce).
+    struct Note {
+        std::string onceKey;
+        std::string line;
+    };
+    /// The same without logging: the lines go to `notes`, for work off the
+    /// engine thread (which must not log) to hand back.
+    [[nodiscard]] static bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                              std::vector<Note>& notes);
     /// Removes the temporary files that writeFileAtomic(path) leaves behind
     /// when the process is killed in the middle; the number removed.
     static int removeStaleTemporaries(const std::string& path);

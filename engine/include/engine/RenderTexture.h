@@ -8,11 +8,13 @@
 // called outside a frame (in a touch handler): it redirects the Director's
 // renderer into the texture until end().
 
+#include <memory>
 #include <string>
 
 #include "engine/Geometry.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "engine/PictureSave.h"
 #include "engine/Texture2D.h"
 
 namespace engine {
@@ -61,6 +63,10 @@ public:
     /// the writable directory, an absolute path is used as it is. False and
     /// a log line on failure.
     [[nodiscard]] bool saveToFile(const std::string& nameOrPath) const;
+    /// The same without stalling the frame: the pixels are copied now and
+    /// written off the engine thread (see PictureSave). nullptr, logged,
+    /// without a name.
+    [[nodiscard]] std::shared_ptr<PictureSave> saveToFileSoon(const std::string& nameOrPath) const;
     /// Where saveToFile(nameOrPath) writes.
     [[nodiscard]] static std::string savePathFor(const std::string& nameOrPath);
     /// A copy of the pixels as an image.

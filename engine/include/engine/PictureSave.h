@@ -1,0 +1,57 @@
+#pragma once
+// A picture written to a file without stalling a frame. The pixels are
+// copied on the engine thread; encoding them as PNG and writing the file
+// atomically (a temporary file, synced, then renamed) happen on a worker
+// thread. The engine thread asks for the outcome when it needs it: finish()
+// waits for the end if the worker is not done yet, so what the game does
+// next never depends on how fast the worker was.
+//
+// Without workers (a browser build without threads) the picture is saved at
+// once, when the save is started.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/FileSystem.h"
+
+namespace engine {
+
+class PictureSave {
+public:
+    /// Starts saving width x height premultiplied ARGB32 pixels (top row
+    /// first) to `path` as PNG with alpha. Never nullptr.
+    [[nodiscard]] static std::shared_ptr<PictureSave> start(std::string path, std::vector<std::uint32_t> pixels,
+                                                            int width, int height);
+
+    /// True once the file is in place or the save has failed; never waits.
+    [[nodiscard]] bool isDone() const;
+    /// Waits for the end. True when the whole file is in place under its
+    /// name; on failure the reasons are logged here, on the calling thread
+    /// (the first call only), and the old file, if any, is left as it was.
+    [[nodiscard]] bool finish();
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+    PictureSave(std::string path, std::vector<std::uint32_t> pixels, int width, int height);
+
+private:
+    /// Encodes and writes; logs nothing (it may run on a worker).
+    void run();
+
+    const std::string m_path;
+    const int m_width;
+    const int m_height;
+    std::vector<std::uint32_t> m_pixels;  // given back once written
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_written = false;
+    std::vector<FileSystem::Note> m_notes;
+    bool m_reported = false;
+};
+
+}  // namespace engine

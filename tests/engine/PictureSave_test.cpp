@@ -1,0 +1,114 @@
+// Pictures written off the engine thread: the file is whole and in place
+// once finish() says so, failures are logged on the thread that asks, once,
+// and the same holds where there are no worker threads.
+
+#include "engine/PictureSave.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PixelTestSupport.h"
+#include "engine/BackgroundWork.h"
+#include "engine/Image.h"
+
+namespace engine {
+namespace {
+
+using testing::LogCapture;
+using testing::ScratchDir;
+
+/// 64 x 48, opaque with a transparent corner: PNG's straight alpha gives
+/// these premultiplied pixels back exactly.
+std::vector<std::uint32_t> picture() {
+    std::vector<std::uint32_t> px(64u * 48u);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | std::uint32_t(i * 2654435761u >> 8);
+    px[0] = 0;
+    return px;
+}
+
+/// Names in `dir` other than `keep`: temporaries a write left behind.
+std::vector<std::string> othersIn(const std::string& dir, const std::string& keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class PictureSaveTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { BackgroundWork::setEnabled(GetParam()); }
+    void TearDown() override {
+        BackgroundWork::drain();
+        BackgroundWork::setEnabled(true);
+    }
+};
+
+TEST_P(PictureSaveTest, TheFileIsWholeAndInPlaceOnceFinished) {
+    ScratchDir dir("picture-save");
+    const std::string path = dir.file("shot.png");
+    std::ofstream(path) << "the last share";
+    const std::vector<std::uint32_t> px = picture();
+    LogCapture log;
+    const auto save = PictureSave::start(path, px, 64, 48);
+    ASSERT_TRUE(save);
+    if (!GetParam()) {
+        EXPECT_TRUE(save->isDone()) << "without workers the save is done when started";
+    }
+    ASSERT_TRUE(save->finish());
+    EXPECT_TRUE(save->isDone());
+    EXPECT_TRUE(save->finish()) << "asking again gives the same answer";
+    const Image back = Image::fromFile(path);
+    ASSERT_EQ(back.width(), 64);
+    ASSERT_EQ(back.height(), 48);
+    EXPECT_EQ(back.pixels(), px);
+    EXPECT_TRUE(othersIn(dir.path(), "shot.png").empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_P(PictureSaveTest, AFailedSaveIsLoggedOnceByWhoeverAsksAndLeavesTheOldFile) {
+    ScratchDir dir("picture-save");
+    std::ofstream(dir.file("plain")) << "not a folder";
+    std::filesystem::create_directories(dir.file("taken.png") + "/inside");
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"under a plain file", dir.file("plain") + "/shot.png"},
+        {"a folder in the way", dir.file("taken.png")},
+        {"an empty picture", dir.file("empty.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        const bool empty = std::string(c.what) == "an empty picture";
+        const auto save = empty ? PictureSave::start(c.path, {}, 0, 0) : PictureSave::start(c.path, picture(), 64, 48);
+        BackgroundWork::drain();
+        EXPECT_TRUE(log.lines().empty()) << "nothing is logged from the worker";
+        EXPECT_FALSE(save->finish());
+        EXPECT_GE(log.countContaining(c.path), 1u) << "the reason names the file";
+        const std::size_t lines = log.lines().size();
+        EXPECT_FALSE(save->finish());
+        EXPECT_EQ(log.lines().size(), lines) << "said once";
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.png") + "/inside"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.png")));
+}
+
+TEST_P(PictureSaveTest, ASaveNobodyWaitsForIsStillWritten) {
+    ScratchDir dir("picture-save");
+    const std::string path = dir.file("dropped.png");
+    for (int round = 0; round < 8; ++round) (void)PictureSave::start(path, picture(), 64, 48);
+    BackgroundWork::drain();
+    EXPECT_EQ(Image::fromFile(path).pixels(), picture());
+    EXPECT_TRUE(othersIn(dir.path(), "dropped.png").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, PictureSaveTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnAWorker" : "WithoutWorkers"; });
+
+}  // namespace
+}  // namespace engine
