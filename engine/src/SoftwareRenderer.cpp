@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -656,6 +657,48 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
     }
     return box.area();
 }
+
+/// OVER of a source read one texel per target pixel (`src` is the texel of
+/// the box's corner) through the a8 coverage `mask` of the box, as pixman
+/// composites a whole-pixel source through a mask: the source IN the
+/// coverage, then OVER, with the same roundings. Fans of triangles (the
+/// radial wipe's wedge) are mostly covered wholly or not at all, so four
+/// mask bytes are looked at once: none covered is skipped, all covered is a
+/// plain OVER four pixels a step, and only the antialiased rim is weighed
+/// pixel by pixel.
+unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, std::uint32_t* dst, int dstStridePx,
+                                    const Box& box, const std::uint8_t* mask, int maskStride) {
+    const int n = box.width();
+    for (int y = box.y0; y < box.y1; ++y) {
+        const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
+        const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(y - box.y0) * srcStridePx;
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
+        for (int i = 0; i < n;) {
+            if (i + 4 <= n) {
+                std::uint32_t four = 0;
+                std::memcpy(&four, m + i, 4);
+                if (four == 0) {
+                    i += 4;
+                    continue;
+                }
+#ifdef __SSE2__
+                if (four == 0xffffffffu) {
+                    paintUnit4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_setzero_si128(), 0, 255u,
+                               UnitMode::Over, out + i);
+                    i += 4;
+                    continue;
+                }
+#endif
+            }
+            if (const std::uint32_t c = m[i]) {
+                const std::uint32_t p = c == 255u ? in[i] : scalePixel(in[i], c);
+                out[i] = addChannels(p, scalePixel(out[i], 255u - (p >> 24)));
+            }
+            ++i;
+        }
+    }
+    return box.area();
+}
 }  // namespace
 
 // --- public functions ------------------------------------------------------------------------
@@ -945,6 +988,27 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
             pixman_image_composite32(PIXMAN_OP_IN, fade.image, nullptr, mask.image, 0, 0, 0, 0, 0, 0, box.width(),
                                      box.height());
 
+        // A whole-pixel mapping (a grabbed scene cut by a wipe's fan) reads one
+        // texel per pixel: composited here through the coverage, the same pixels.
+        const bool wholePixels = op == PIXMAN_OP_OVER && mapping.axisAligned() && std::abs(mapping.a - 1) < 1e-9 &&
+                                 std::abs(mapping.d - 1) < 1e-9 &&
+                                 std::abs(mapping.tx - std::round(mapping.tx)) < kPixelSnapTolerance &&
+                                 std::abs(mapping.ty - std::round(mapping.ty)) < kPixelSnapTolerance;
+        if (wholePixels) {
+            const double col0 = box.x0 + std::round(mapping.tx), row0 = box.y0 + std::round(mapping.ty);
+            if (col0 >= 0 && row0 >= 0 && col0 + box.width() <= texture.pixelsWide() &&
+                row0 + box.height() <= texture.pixelsHigh()) {
+                const int stridePx = pixman_image_get_stride(texImage) / 4;
+                const std::uint32_t* corner = pixman_image_get_data(texImage) +
+                                              static_cast<std::ptrdiff_t>(row0) * stridePx +
+                                              static_cast<std::ptrdiff_t>(col0);
+                m_compositedPixels +=
+                    compositeCovered(corner, stridePx, pixman_image_get_data(dst.image),
+                                     pixman_image_get_stride(dst.image) / 4, box, m_maskScratch.data(), maskStride);
+                ++m_drawCount;
+                continue;
+            }
+        }
         ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, texture.pixelsWide(), texture.pixelsHigh(),
                                               pixman_image_get_data(texImage), pixman_image_get_stride(texImage)));
         if (!src) continue;

@@ -690,6 +690,98 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
     AutoreleasePool::drain();
 }
 
+// A fan of triangles over a picture read one texel per pixel (a radial
+// wipe's wedge cutting a grabbed scene) is composited by the renderer itself
+// through the fan's coverage. It must give pixman's own pixels: the same
+// coverage (pixman rasterises it), then the source IN the coverage OVER the
+// frame, compared with pixman compositing the same source through the same
+// coverage, including the antialiased rim.
+TEST(SoftwareRendererWalks, WholePixelFansGivePixmansPixels) {
+    constexpr int kFrame = 40;
+    std::vector<std::uint32_t> picture(kFrame * kFrame), backdrop(kFrame * kFrame);
+    for (int i = 0; i < kFrame * kFrame; ++i) {
+        picture[i] = packPremultiplied({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 3),
+                                        static_cast<std::uint8_t>(i / 5), static_cast<std::uint8_t>(60 + i % 196)});
+        backdrop[i] = packPremultiplied({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i % 256),
+                                         static_cast<std::uint8_t>(i * 11), 255});
+    }
+    RefPtr<Texture2D> tex(Texture2D::createWithPixels(picture, kFrame, kFrame));
+    RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
+    struct Case {
+        const char* name;
+        float sweep;           // degrees of the fan, from straight up, clockwise
+        float shiftX, shiftY;  // texel = pixel + shift
+        std::uint8_t opacity;
+    };
+    const Case cases[] = {
+        {"a sliver", 9, 0, 0, 255},          {"past a quarter", 110, 0, 0, 255}, {"most of the turn", 300, 0, 0, 255},
+        {"shifted source", 200, 3, -2, 255}, {"faded", 150, 0, 0, 140},
+    };
+    for (const Case& c : cases) {
+        std::vector<TexturedVertex> fan;
+        const Vec2 centre{kFrame * 0.5f, kFrame * 0.5f};
+        for (float a = 0; a < c.sweep; a += 7.f) {
+            const float b = std::min(a + 7.f, c.sweep);
+            const auto rim = [&](float deg) {
+                const float r = deg * 3.14159265f / 180.f;
+                return Vec2{centre.x + 30.f * std::sin(r), centre.y - 30.f * std::cos(r)};
+            };
+            for (const Vec2 p : {centre, rim(a), rim(b)}) fan.push_back({p, {p.x + c.shiftX, p.y + c.shiftY}});
+        }
+        QuadCommand under;
+        under.texture = bg.get();
+        under.source = Rect(0, 0, kFrame, kFrame);
+        under.size = Size(kFrame, kFrame);
+        under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
+        SoftwareRenderer r;
+        r.beginFrame(kFrame, kFrame);
+        r.drawQuad(under);
+        r.drawTriangles(*tex, fan, Color3B::white(), c.opacity, BlendFunc::normal());
+        r.endFrame();
+
+        // Pixman: the fan's coverage over the whole frame, faded, then the source through it.
+        std::vector<std::uint32_t> want = backdrop;
+        std::vector<std::uint32_t> source = picture;
+        std::vector<std::uint32_t> coverage(kFrame * kFrame / 4, 0);
+        pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kFrame, kFrame, coverage.data(), kFrame);
+        std::vector<pixman_triangle_t> tris;
+        for (std::size_t i = 0; i + 2 < fan.size(); i += 3) {
+            const auto fx = [](float v) { return pixman_double_to_fixed(v); };
+            tris.push_back({{fx(fan[i].position.x), fx(fan[i].position.y)},
+                            {fx(fan[i + 1].position.x), fx(fan[i + 1].position.y)},
+                            {fx(fan[i + 2].position.x), fx(fan[i + 2].position.y)}});
+        }
+        pixman_add_triangles(mask, 0, 0, int(tris.size()), tris.data());
+        if (c.opacity != 255) {
+            const pixman_color_t fade{0, 0, 0, std::uint16_t(c.opacity * 257)};
+            pixman_image_t* solid = pixman_image_create_solid_fill(&fade);
+            pixman_image_composite32(PIXMAN_OP_IN, solid, nullptr, mask, 0, 0, 0, 0, 0, 0, kFrame, kFrame);
+            pixman_image_unref(solid);
+        }
+        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, want.data(), kFrame * 4);
+        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, source.data(), kFrame * 4);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, int(c.shiftX), int(c.shiftY), 0, 0, 0, 0, kFrame,
+                                 kFrame);
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+        pixman_image_unref(mask);
+
+        int differing = 0, rim = 0, changed = 0;
+        const FramePixels got = r.frame();
+        const auto* cover = reinterpret_cast<const std::uint8_t*>(coverage.data());
+        for (int i = 0; i < kFrame * kFrame; ++i) {
+            differing += got.pixels[i] != want[i];
+            rim += cover[i] != 0 && cover[i] != 255 && cover[i] != c.opacity;
+            changed += want[i] != backdrop[i];
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_GT(rim, 5) << c.name << ": the fan has an antialiased rim";
+        EXPECT_GT(changed, 20) << c.name << ": the fan lands on the frame";
+    }
+    AutoreleasePool::drain();
+}
+
 // The frame is cleared only where its first draw leaves it uncovered: a
 // first draw over part of the frame leaves black around it, whatever was
 // there the frame before, and so does a frame drawn with nothing at all or
