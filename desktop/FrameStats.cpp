@@ -26,7 +26,9 @@ void FrameStats::stepped(const FrameTimes& times) {
 void FrameStats::frameDone() {
     const auto now = std::chrono::steady_clock::now();
     m_current.presenting = m_presentNow;
+    m_current.rowShare = m_rowShareNow;
     m_presentNow = 0;
+    m_rowShareNow = 0;
     if (m_last.time_since_epoch().count() == 0) {
         m_first = now;
     } else {
@@ -39,7 +41,11 @@ void FrameStats::frameDone() {
 
 std::string FrameStats::summary() const {
     std::vector<double> logic, compositing, presenting, interval, logicShare, compositingShare, presentingShare;
+    std::size_t sent = 0;
+    double rowShares = 0;
     for (const Frame& f : m_frames) {
+        if (f.rowShare > 0) ++sent;
+        rowShares += f.rowShare;
         logic.push_back(f.logic);
         compositing.push_back(f.compositing);
         presenting.push_back(f.presenting);
@@ -62,11 +68,14 @@ std::string FrameStats::summary() const {
                   "presenting_ms_median %.3f\n"
                   "logic_share_percent_median %.1f\n"
                   "compositing_share_percent_median %.1f\n"
-                  "presenting_share_percent_median %.1f\n",
+                  "presenting_share_percent_median %.1f\n"
+                  "frames_sent %zu\n"
+                  "sent_rows_percent_mean %.1f\n",
                   m_frames.size(), elapsed > 0 ? double(m_frames.size()) / elapsed : 0.0,
                   medianInterval > 0 ? 1.0 / medianInterval : 0.0, median(logic) * 1e3, median(compositing) * 1e3,
                   median(presenting) * 1e3, median(logicShare) * 100, median(compositingShare) * 100,
-                  median(presentingShare) * 100);
+                  median(presentingShare) * 100, sent,
+                  m_frames.empty() ? 0.0 : rowShares / double(m_frames.size()) * 100);
     return text;
 }
 

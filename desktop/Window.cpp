@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FrameStats.h"
+#include "FrameUpload.h"
 #include "engine/Image.h"
 #include "engine/SoftwareRenderer.h"
 #include "sdl/SdlAudioDevice.h"
@@ -53,7 +54,12 @@ public:
 private:
     void startSession(SessionConfig config);
     void handle(const SDL_Event& event);
+    /// Shows the session's frame: only the rows that changed since the last
+    /// frame shown, nothing when none did.
     void present();
+    /// The next present() sends the whole frame (what the window shows is
+    /// not known).
+    void presentAllNext() { m_presentAll = true; }
     [[nodiscard]] bool saveWindow(const std::string& path);
     void screenshot();
     void sendTouch(engine::TouchPhase phase, int id, float xPx, float yPx);
@@ -77,6 +83,11 @@ private:
     int m_nextFinger = 1;
     int m_screenshots = 0;
     FrameStats m_stats;
+    bool m_presentAll = true;
+    std::uint64_t m_shownSerial = 0;         // the session's frame serial last shown
+    const void* m_shownPixels = nullptr;     // the window surface's pixels it was shown in
+    std::vector<std::uint32_t> m_shownCopy;  // what is shown, for a surface not in our layout
+    std::vector<SDL_Rect> m_rects;
 };
 
 // --- internal functions -------------------------------------------------------------
@@ -195,6 +206,7 @@ void Window::goBackground() {
 void Window::goForeground() {
     if (!m_background) return;
     m_background = false;
+    presentAllNext();
     m_session->foreground();
 }
 
@@ -206,6 +218,10 @@ void Window::handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            // The display lost (or never had) the window's contents.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                presentAllNext();
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) goBackground();
             if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) goForeground();
             break;
@@ -286,22 +302,54 @@ void Window::present() {
     // Right after a resize the frame may still have the old size: show it
     // next frame rather than stretched by SDL.
     if (!surface || !frame.pixels || frame.width != surface->w || frame.height != surface->h) return;
+    const bool all = m_presentAll || surface->pixels != m_shownPixels;
+    // Nothing drew into the frame since it was shown (a paused game): it
+    // holds the same pixels, and neither the rows nor the display are touched.
+    if (!all && m_session->frameSerial() == m_shownSerial) {
+        m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0);
+        return;
+    }
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     const Uint32 format = surface->format->format;
+    std::vector<RowSpan> spans;
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
         // The window takes our pixel layout as it is (the frame is opaque):
-        // plain row copies, no per-pixel conversion.
-        const std::size_t rowBytes = std::size_t(frame.width) * 4;
-        for (int row = 0; row < frame.height; ++row)
-            std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + std::size_t(row) * std::size_t(surface->pitch),
-                        frame.pixels + std::size_t(row) * std::size_t(frame.width), rowBytes);
+        // the surface keeps the last frame shown, and only changed rows are
+        // copied into it.
+        spans = updateChangedRows(frame, surface->pixels, std::size_t(surface->pitch), all);
     } else {
-        SDL_ConvertPixels(frame.width, frame.height, SDL_PIXELFORMAT_ARGB8888, frame.pixels, frame.width * 4, format,
-                          surface->pixels, surface->pitch);
+        // Another layout: what is shown is kept in ours to compare with, and
+        // only changed rows are converted.
+        const std::size_t size = std::size_t(frame.width) * std::size_t(frame.height);
+        const bool fresh = m_shownCopy.size() != size;
+        if (fresh) m_shownCopy.assign(size, 0);
+        spans = updateChangedRows(frame, m_shownCopy.data(), std::size_t(frame.width) * 4, all || fresh);
+        for (const RowSpan& span : spans) {
+            SDL_ConvertPixels(
+                frame.width, span.count, SDL_PIXELFORMAT_ARGB8888,
+                m_shownCopy.data() + std::size_t(span.first) * std::size_t(frame.width), frame.width * 4, format,
+                static_cast<std::uint8_t*>(surface->pixels) + std::size_t(span.first) * std::size_t(surface->pitch),
+                surface->pitch);
+        }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(m_window);
-    m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    int rows = 0;
+    if (!spans.empty()) {
+        m_rects.clear();
+        for (const RowSpan& span : spans) {
+            m_rects.push_back({0, span.first, frame.width, span.count});
+            rows += span.count;
+        }
+        // A failed upload leaves the display behind what the surface holds:
+        // the next frame sends everything again.
+        m_presentAll = SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size())) != 0;
+    } else {
+        m_presentAll = false;
+    }
+    m_shownSerial = m_session->frameSerial();
+    m_shownPixels = surface->pixels;
+    m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                      double(rows) / double(frame.height));
 }
 
 bool Window::saveWindow(const std::string& path) {

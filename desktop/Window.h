@@ -1,7 +1,10 @@
 #pragma once
 // The game in an SDL window. The engine composites every frame on the CPU
 // exactly as in headless runs; SDL only presents the finished frame on the
-// window's surface. The frame size is the window's size in pixels and the
+// window's surface. Only the rows that changed since the last frame shown
+// are copied and sent to the display, and a frame with no change sends
+// nothing; an uncovered, restored or resized window gets the whole frame
+// again. The frame size is the window's size in pixels and the
 // design area is stretched to it (exact fit).
 //
 // Input: the mouse is one finger (touch id 0), a touch screen gives real

@@ -42,36 +42,53 @@ public:
     explicit TimedRenderer(std::unique_ptr<engine::SoftwareRenderer> inner) : m_inner(std::move(inner)) {}
     engine::SoftwareRenderer& inner() { return *m_inner; }
     double& compositing() { return m_compositing; }
+    [[nodiscard]] const std::uint64_t& frameSerial() const { return m_frameSerial; }
 
     void beginFrame(int widthPx, int heightPx) override {
         m_begin = std::chrono::steady_clock::now();
+        ++m_frameSerial;
         m_inner->beginFrame(widthPx, heightPx);
     }
     void endFrame() override {
         m_inner->endFrame();
         m_compositing = secondsSince(m_begin);
     }
-    void drawQuad(const engine::QuadCommand& quad) override { m_inner->drawQuad(quad); }
+    void drawQuad(const engine::QuadCommand& quad) override {
+        drawing();
+        m_inner->drawQuad(quad);
+    }
     void drawTriangles(const engine::Texture2D& texture, std::span<const engine::TexturedVertex> vertices,
                        engine::Color3B color, std::uint8_t opacity, engine::BlendFunc blend) override {
+        drawing();
         m_inner->drawTriangles(texture, vertices, color, opacity, blend);
     }
     void fillRect(engine::Size size, const engine::AffineTransform& toTarget, engine::Color4B color) override {
+        drawing();
         m_inner->fillRect(size, toTarget, color);
     }
     void strokeRect(const engine::Rect& rect, const engine::AffineTransform& toTarget, engine::Color4B color) override {
+        drawing();
         m_inner->strokeRect(rect, toTarget, color);
     }
     void pushTarget(engine::Texture2D& target) override { m_inner->pushTarget(target); }
     void popTarget() override { m_inner->popTarget(); }
     [[nodiscard]] engine::Size targetSize() const override { return m_inner->targetSize(); }
-    void invalidate() override { m_inner->invalidate(); }
+    void invalidate() override {
+        ++m_frameSerial;
+        m_inner->invalidate();
+    }
     void restoreDefaults() override { m_inner->restoreDefaults(); }
 
 private:
+    /// Drawing outside a render target changes the frame, even between frames.
+    void drawing() {
+        if (m_inner->targetDepth() == 0) ++m_frameSerial;
+    }
+
     std::unique_ptr<engine::SoftwareRenderer> m_inner;
     std::chrono::steady_clock::time_point m_begin;
     double m_compositing = 0;
+    std::uint64_t m_frameSerial = 0;
 };
 
 void drawBounds(engine::Renderer& renderer, const engine::AffineTransform& designToFrame, const engine::Node& node,
@@ -131,6 +148,7 @@ Session::Session(SessionConfig config, Trace& trace) : m_config(std::move(config
     auto timed = std::make_unique<TimedRenderer>(std::make_unique<engine::SoftwareRenderer>());
     m_renderer = &timed->inner();
     m_compositing = &timed->compositing();
+    m_frameSerial = &timed->frameSerial();
     director.setRenderer(std::move(timed));
     director.setSceneChangedHook([this](engine::Scene* running) {
         // A transition scene holds two scenes for a while; the trace names

@@ -138,6 +138,11 @@ public:
     /// it cannot be saved; the store's old file is then kept.
     [[nodiscard]] bool saveStore();
     [[nodiscard]] const FrameTimes& lastFrameTimes() const { return m_times; }
+    /// Changes whenever the frame's pixels may have changed (a frame was
+    /// composited, something drew into it, or its surface was lost); while
+    /// it stays the same the frame holds the same pixels, so a window need
+    /// not present it again.
+    [[nodiscard]] std::uint64_t frameSerial() const { return *m_frameSerial; }
     [[nodiscard]] const SessionConfig& config() const { return m_config; }
 
     /// The class name the trace gives the running scene (its layer's class).
@@ -153,6 +158,7 @@ private:
     std::unique_ptr<DesktopHost> m_host;
     engine::SoftwareRenderer* m_renderer = nullptr;  // owned by the Director
     double* m_compositing = nullptr;                 // the timing renderer's figure
+    const std::uint64_t* m_frameSerial = nullptr;    // the timing renderer's count
     FrameTimes m_times;
     ShotWriter m_shotWriter;
     bool m_showBounds = false;

@@ -486,16 +486,75 @@ TEST_F(RunnerTest, UnderXvfbFrameFiguresThatCannotBeWrittenAreSaid) {
     EXPECT_FALSE(readText(written).empty());
 }
 
+/// A screen as Xvfb keeps it in its -fbdir file (an XWD dump of 32-bit
+/// TrueColor pixels), as 0xffRRGGBB; empty with `error` set when the file is
+/// not in that form.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::string error;
+};
+
+Screen readXvfbScreen(const std::string& path) {
+    Screen screen;
+    const std::string bytes = readText(path);
+    const auto field = [&](std::size_t i) {  // the header's fields are big-endian
+        std::uint32_t v = 0;
+        for (std::size_t b = 0; b < 4; ++b) v = v << 8 | std::uint8_t(bytes[i * 4 + b]);
+        return v;
+    };
+    if (bytes.size() < 100) {
+        screen.error = "no screen dump at " + path;
+        return screen;
+    }
+    const std::uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                        bitsPerPixel = field(11), bytesPerLine = field(12), red = field(14), blue = field(16),
+                        colours = field(19);
+    const std::size_t offset = std::size_t(headerSize) + std::size_t(colours) * 12;
+    if (bitsPerPixel != 32 || byteOrder != 0 || red != 0xff0000u || blue != 0xffu || bytesPerLine < width * 4 ||
+        bytes.size() < offset + std::size_t(bytesPerLine) * height) {
+        screen.error = "the screen dump is not 32-bit LSB-first RGB";
+        return screen;
+    }
+    screen.width = int(width);
+    screen.height = int(height);
+    screen.pixels.resize(std::size_t(width) * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const char* p = bytes.data() + offset + y * bytesPerLine + x * 4;
+            screen.pixels[y * width + x] = 0xff000000u | std::uint32_t(std::uint8_t(p[2])) << 16 |
+                                           std::uint32_t(std::uint8_t(p[1])) << 8 | std::uint8_t(p[0]);
+        }
+    }
+    return screen;
+}
+
 TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
     const std::string xvfb = TAVOLIN_XVFB_RUN;
     if (xvfb.empty() || access(xvfb.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const std::string script = write("w.script", "wait 0.5\nhost isAdColonyAdAvailable\nframes 3\nshot window\n");
+    // The window only sends the rows that changed: what the display shows
+    // after many frames of that must still be the whole frame. The paused
+    // game after the shot keeps it on the screen while the screen is read.
+    const std::string script =
+        write("w.script", "wait 0.5\nhost isAdColonyAdAvailable\nframes 3\nshot window\nbackground\nwait 3\n");
     const std::vector<std::string> common = {
         "--assets", TAVOLIN_ASSET_DIR, "--frame-size", "768x1024", "--script", script, "--seed", "3"};
+    const fs::path screenDir = dir / "screen";
+    fs::create_directories(screenDir);
+    const std::string shot = (dir / "wshots" / "window.png").string();
+    // Xvfb keeps its screen in screenDir/Xvfb_screen0; it is copied once the
+    // window has written its shot, while the window is still open.
+    const std::string copyOnShot =
+        "\"$@\" & p=$!; i=0; while [ ! -e \"$SHOT\" ] && kill -0 $p 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; "
+        "i=$((i+1)); done; sleep 0.5; cp \"$SCREEN\" \"$COPY\"; wait $p";
     std::vector<std::string> windowArgs = {xvfb,
                                            "-a",
                                            "-s",
-                                           "-screen 0 1024x1280x24",
+                                           "-screen 0 1024x1280x24 -fbdir " + screenDir.string(),
+                                           "/bin/sh",
+                                           "-c",
+                                           copyOnShot,
+                                           "sh",
                                            TAVOLIN_RUNNER,
                                            "--data-dir",
                                            (dir / "wdata").string(),
@@ -505,7 +564,9 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
     // SDL loads and unloads the X11 libraries itself; what they keep cannot be
     // traced back to a library once it is unloaded, so leak checks stay off
     // for the window process (they run for every headless one).
-    const auto window = runProcess(windowArgs, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    const auto window = runProcess(
+        windowArgs, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "SHOT=" + shot,
+                     "SCREEN=" + (screenDir / "Xvfb_screen0").string(), "COPY=" + (dir / "shown.xwd").string()});
     ASSERT_EQ(window.status, 0) << window.err;
 
     std::vector<std::string> headlessArgs = {TAVOLIN_RUNNER,           "--headless", "--data-dir",
@@ -514,13 +575,33 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
     const auto headless = runProcess(headlessArgs);
     ASSERT_EQ(headless.status, 0) << headless.err;
 
-    // The window shot is read back from what the window shows.
-    const engine::Image shown = engine::Image::fromFile((dir / "wshots" / "window.png").string());
+    // The window shot is read back from the window's surface.
+    const engine::Image shown = engine::Image::fromFile(shot);
     const engine::Image drawn = engine::Image::fromFile((dir / "hshots" / "window.png").string());
     ASSERT_EQ(shown.width(), 768);
     ASSERT_EQ(shown.height(), 1024);
     EXPECT_TRUE(nonBlank(shown));
     EXPECT_TRUE(shown.pixels() == drawn.pixels()) << "the window does not show the composited frame";
+
+    // And what the display shows: the window sits at the screen's centre
+    // (Xvfb runs no window manager).
+    const Screen screen = readXvfbScreen((dir / "shown.xwd").string());
+    ASSERT_TRUE(screen.error.empty()) << screen.error;
+    ASSERT_EQ(screen.width, 1024);
+    ASSERT_EQ(screen.height, 1280);
+    const int left = (screen.width - 768) / 2, top = (screen.height - 1024) / 2;
+    int wrongRows = 0, firstWrong = -1;
+    for (int y = 0; y < 1024; ++y) {
+        for (int x = 0; x < 768; ++x) {
+            if (screen.pixels[std::size_t(top + y) * std::size_t(screen.width) + std::size_t(left + x)] !=
+                (drawn.pixels()[std::size_t(y) * 768 + std::size_t(x)] | 0xff000000u)) {
+                if (firstWrong < 0) firstWrong = y;
+                ++wrongRows;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(wrongRows, 0) << "the display differs from the composited frame from row " << firstWrong;
 }
 
 }  // namespace

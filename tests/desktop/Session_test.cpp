@@ -17,6 +17,7 @@
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
 #include "engine/Random.h"
+#include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "engine/SoftwareRenderer.h"
 #include "platform/demoClass.h"
@@ -308,6 +309,40 @@ TEST_F(SessionTest, SurfaceRecreatedKeepsTheGameAndAnalyticsGoToTheDataDirectory
     // Start-up set the tracker: one analytics line already.
     const std::string jsonl = (dir / "data" / "analytics.jsonl").string();
     ASSERT_TRUE(std::filesystem::exists(jsonl));
+}
+
+TEST_F(SessionTest, TheFrameSerialStaysOnlyWhileNothingDrawsIntoTheFrame) {
+    // The window shows a frame again only when the serial moved; a serial
+    // that stays must mean the very same pixels.
+    start();
+    const std::uint64_t started = session->frameSerial();
+    play("frames 1\n");
+    const std::uint64_t drawn = session->frameSerial();
+    EXPECT_NE(drawn, started) << "a composited frame";
+    const engine::FramePixels frame = session->renderer().frame();
+    const std::vector<std::uint32_t> pixels(frame.pixels, frame.pixels + std::size_t(frame.width) * frame.height);
+
+    play("background\nframes 3\n");
+    EXPECT_EQ(session->frameSerial(), drawn) << "a paused game";
+    const engine::FramePixels paused = session->renderer().frame();
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), paused.pixels));
+
+    // Drawing into a render texture between frames leaves the frame alone;
+    // drawing with no target does not.
+    engine::RenderTexture* texture = engine::RenderTexture::create(8, 8);
+    texture->beginWithClear(1, 0, 0, 1);
+    engine::Director::instance().renderer().fillRect({4, 4}, {}, {0, 255, 0, 255});
+    texture->end();
+    EXPECT_EQ(session->frameSerial(), drawn) << "a render texture";
+    engine::Director::instance().renderer().fillRect({4, 4}, {}, {0, 255, 0, 255});
+    EXPECT_NE(session->frameSerial(), drawn) << "a draw into the frame between frames";
+
+    const std::uint64_t beforeLost = session->frameSerial();
+    play("surface-recreated\n");
+    EXPECT_NE(session->frameSerial(), beforeLost) << "a lost surface";
+    const std::uint64_t beforeBack = session->frameSerial();
+    play("foreground\nframes 1\n");
+    EXPECT_NE(session->frameSerial(), beforeBack) << "back in the foreground";
 }
 
 }  // namespace

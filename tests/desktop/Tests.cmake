@@ -22,6 +22,7 @@ add_executable(desktop_tests
   ${CMAKE_CURRENT_LIST_DIR}/DesktopHost_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Determinism_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Expectations_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameUpload_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PresentTransitions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Runner_test.cpp
