@@ -19,9 +19,7 @@ float deviceVolume(float volume) {
 }
 
 /// Shortest text that reads back as the same float: 10, 0.5, not 10.000000.
-std::string volumeText(float volume) {
-    return shortestFloatText(volume);
-}
+std::string volumeText(float volume) { return shortestFloatText(volume); }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -33,23 +31,40 @@ std::string formatAudioEvent(const AudioEvent& e) {
     const std::string prefix = "audio: ";
     switch (e.kind) {
         case Kind::PlayEffect:
-            return prefix + "effect " + quoted(e.file) + " loop=" + (e.flag ? "1" : "0") + " id=" + std::to_string(e.id);
-        case Kind::StopEffect: return prefix + "stop effect " + std::to_string(e.id);
-        case Kind::PauseEffect: return prefix + "pause effect " + std::to_string(e.id);
-        case Kind::ResumeEffect: return prefix + "resume effect " + std::to_string(e.id);
-        case Kind::StopAllEffects: return prefix + "stop all effects";
-        case Kind::PauseAllEffects: return prefix + "pause all";
-        case Kind::ResumeAllEffects: return prefix + "resume all";
-        case Kind::PreloadEffect: return prefix + "preload effect " + quoted(e.file);
-        case Kind::UnloadEffect: return prefix + "unload effect " + quoted(e.file);
-        case Kind::PlayMusic: return prefix + "music " + quoted(e.file) + " loop=" + (e.flag ? "1" : "0");
-        case Kind::StopMusic: return prefix + "stop music release=" + (e.flag ? "1" : "0");
-        case Kind::PauseMusic: return prefix + "pause music";
-        case Kind::ResumeMusic: return prefix + "resume music";
-        case Kind::RewindMusic: return prefix + "rewind music";
-        case Kind::PreloadMusic: return prefix + "preload music " + quoted(e.file);
-        case Kind::MusicVolume: return prefix + "music volume " + volumeText(e.volume);
-        case Kind::EffectsVolume: return prefix + "effects volume " + volumeText(e.volume);
+            return prefix + "effect " + quoted(e.file) + " loop=" + (e.flag ? "1" : "0") +
+                   " id=" + std::to_string(e.id);
+        case Kind::StopEffect:
+            return prefix + "stop effect " + std::to_string(e.id);
+        case Kind::PauseEffect:
+            return prefix + "pause effect " + std::to_string(e.id);
+        case Kind::ResumeEffect:
+            return prefix + "resume effect " + std::to_string(e.id);
+        case Kind::StopAllEffects:
+            return prefix + "stop all effects";
+        case Kind::PauseAllEffects:
+            return prefix + "pause all";
+        case Kind::ResumeAllEffects:
+            return prefix + "resume all";
+        case Kind::PreloadEffect:
+            return prefix + "preload effect " + quoted(e.file);
+        case Kind::UnloadEffect:
+            return prefix + "unload effect " + quoted(e.file);
+        case Kind::PlayMusic:
+            return prefix + "music " + quoted(e.file) + " loop=" + (e.flag ? "1" : "0");
+        case Kind::StopMusic:
+            return prefix + "stop music release=" + (e.flag ? "1" : "0");
+        case Kind::PauseMusic:
+            return prefix + "pause music";
+        case Kind::ResumeMusic:
+            return prefix + "resume music";
+        case Kind::RewindMusic:
+            return prefix + "rewind music";
+        case Kind::PreloadMusic:
+            return prefix + "preload music " + quoted(e.file);
+        case Kind::MusicVolume:
+            return prefix + "music volume " + volumeText(e.volume);
+        case Kind::EffectsVolume:
+            return prefix + "effects volume " + volumeText(e.volume);
     }
     return prefix + "?";
 }
@@ -59,7 +74,8 @@ AudioEngine& AudioEngine::instance() {
     return engine;
 }
 
-AudioEngine::AudioEngine() : m_device(std::make_unique<SilentAudioDevice>()) { m_device->open(); }
+// The silent device opens without fail.
+AudioEngine::AudioEngine() : m_device(std::make_unique<SilentAudioDevice>()) { (void)m_device->open(); }
 
 void AudioEngine::setDevice(std::unique_ptr<AudioDevice> device) {
     releaseAll();
@@ -68,7 +84,7 @@ void AudioEngine::setDevice(std::unique_ptr<AudioDevice> device) {
     if (!m_device->open()) {
         log("Audio: the sound device did not open, playing silently");
         m_device = std::make_unique<SilentAudioDevice>();
-        m_device->open();
+        (void)m_device->open();  // the silent device opens without fail
     }
     m_device->setMusicVolume(deviceVolume(m_musicVolume));
     m_device->setEffectsVolume(deviceVolume(m_effectsVolume));
@@ -150,7 +166,9 @@ std::size_t AudioEngine::activeEffectCount() {
 
 void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
     emit({AudioEvent::Kind::PlayMusic, file, loop, 0, 0.f});
-    if (loadMusic(file)) m_device->playMusic(m_music, loop);
+    // Music the device cannot start stays silent; the request is already
+    // reported to the observer above, and the game plays on either way.
+    if (loadMusic(file)) (void)m_device->playMusic(m_music, loop);
 }
 
 void AudioEngine::stopBackgroundMusic(bool releaseData) {
@@ -204,7 +222,7 @@ void AudioEngine::reset() {
     releaseAll();
     m_device->close();
     m_device = std::make_unique<SilentAudioDevice>();
-    m_device->open();
+    (void)m_device->open();  // the silent device opens without fail
     m_observer = nullptr;
     m_nextId = 1;
     m_musicVolume = 1.f;

@@ -61,7 +61,7 @@ class OtherProbe : public engine::Layer {
 public:
     static engine::Scene* scene() {
         auto* layer = new OtherProbe();
-        layer->init();
+        EXPECT_TRUE(layer->init());
         layer->autorelease();
         engine::Scene* s = engine::Scene::create();
         s->addChild(layer);

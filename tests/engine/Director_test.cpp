@@ -18,7 +18,7 @@ class DirectorTest : public enginetest::EngineTest {};
 struct NamedLayer : Layer {
     static NamedLayer* make() {
         auto* l = new NamedLayer();
-        l->init();
+        EXPECT_TRUE(l->init());
         l->autorelease();
         return l;
     }
@@ -124,7 +124,7 @@ TEST_F(DirectorTest, TouchesKeepTheirPreviousLocationAndStormsAreBounded) {
     };
     Scene* scene = runScene();
     auto* rec = new Recorder();
-    rec->init();
+    EXPECT_TRUE(rec->init());
     rec->autorelease();
     rec->setTouchEnabled(true);
     scene->addChild(rec);
@@ -154,7 +154,7 @@ TEST_F(DirectorTest, BackKeyReachesEveryEnabledLayer) {
     auto* b = new BackLayer();
     auto* c = new BackLayer();
     for (BackLayer* l : {a, b, c}) {
-        l->init();
+        EXPECT_TRUE(l->init());
         l->autorelease();
         scene->addChild(l);
     }

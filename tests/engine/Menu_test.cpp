@@ -31,7 +31,7 @@ class RecordingLayer : public Layer {
 public:
     static RecordingLayer* create() {
         auto* layer = new RecordingLayer();
-        layer->init();
+        EXPECT_TRUE(layer->init());
         layer->setTouchEnabled(true);
         layer->autorelease();
         return layer;
@@ -485,7 +485,7 @@ class FireOnTouchMenu : public Menu {
 public:
     static FireOnTouchMenu* create(MenuItem* item) {
         auto* menu = new FireOnTouchMenu();
-        menu->initWithItems({item});
+        EXPECT_TRUE(menu->initWithItems({item}));
         menu->autorelease();
         return menu;
     }

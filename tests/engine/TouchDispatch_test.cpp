@@ -61,7 +61,7 @@ class SetLayer : public Layer {
 public:
     static SetLayer* create(std::string name, Events& events) {
         auto* layer = new SetLayer(std::move(name), events);
-        layer->init();
+        EXPECT_TRUE(layer->init());
         layer->setTouchEnabled(true);
         layer->autorelease();
         return layer;
@@ -85,7 +85,7 @@ class ClaimingLayer : public Layer {
 public:
     static ClaimingLayer* create(Events& events) {
         auto* layer = new ClaimingLayer(events);
-        layer->init();
+        EXPECT_TRUE(layer->init());
         layer->setTouchMode(TouchMode::OneByOne);
         layer->setTouchPriority(Menu::kMenuHandlerPriority);
         layer->setTouchEnabled(true);

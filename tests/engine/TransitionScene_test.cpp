@@ -29,7 +29,7 @@ class CountingLayer : public engine::Layer {
 public:
     static CountingLayer* create() {
         auto* l = new CountingLayer();
-        l->init();
+        EXPECT_TRUE(l->init());
         l->setTouchEnabled(true);
         l->autorelease();
         return l;
@@ -44,7 +44,7 @@ class ColourScene : public engine::Scene {
 public:
     static ColourScene* create(Color4B colour, bool* freed = nullptr) {
         auto* s = new ColourScene();
-        s->init();
+        EXPECT_TRUE(s->init());
         s->m_freed = freed;
         s->addChild(engine::LayerColor::create(colour));
         s->layer = CountingLayer::create();

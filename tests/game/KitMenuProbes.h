@@ -3,6 +3,8 @@
 // (as the game's scenes do) and a one-touch handler that claims every touch
 // at a chosen priority.
 
+#include <gtest/gtest.h>
+
 #include "engine/Layer.h"
 #include "engine/Touch.h"
 
@@ -13,7 +15,7 @@ class SetListener : public engine::Layer {
 public:
     static SetListener* create() {
         auto* layer = new SetListener();
-        layer->init();
+        EXPECT_TRUE(layer->init());
         layer->setTouchEnabled(true);
         layer->autorelease();
         return layer;
@@ -29,7 +31,7 @@ class Claimer : public engine::Layer {
 public:
     static Claimer* create(int priority) {
         auto* layer = new Claimer();
-        layer->init();
+        EXPECT_TRUE(layer->init());
         layer->setTouchMode(engine::TouchMode::OneByOne);
         layer->setTouchPriority(priority);
         layer->setTouchEnabled(true);
