@@ -2,6 +2,8 @@
 
 #include "kit/VyrNavigation.h"
 
+using tavolin::VyrNavigation;
+
 namespace desktop {
 
 void presentScene(engine::Scene* scene) { VyrNavigation::presentView(scene); }

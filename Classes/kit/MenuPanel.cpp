@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/TouchDispatcher.h"
 
+namespace tavolin {
+
 MenuPanel::MenuPanel() { m_touchPriority = kTouchPriority; }
 
 bool MenuPanel::isTap(engine::Vec2 began, engine::Vec2 ended) {
@@ -44,3 +46,5 @@ void MenuPanel::touchCancelled(engine::Touch* touch) {
 void MenuPanel::registerWithTouchDispatcher() {
     engine::Director::instance().touchDispatcher().addTargetedDelegate(this, m_touchPriority, false);
 }
+
+}  // namespace tavolin

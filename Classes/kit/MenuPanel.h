@@ -8,6 +8,8 @@
 #include "engine/Menu.h"
 #include "kit/VyrMenuCreation.h"
 
+namespace tavolin {
+
 class MenuPanel : public engine::Menu, public VyrMenuCreation<MenuPanel> {
 public:
     static constexpr int kTouchPriority = 0;
@@ -36,3 +38,5 @@ private:
     engine::Vec2 m_began;
     engine::Vec2 m_ended;
 };
+
+}  // namespace tavolin

@@ -7,6 +7,8 @@
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 
+namespace tavolin {
+
 namespace {
 
 // Touch priority of the layer: behind the menus, and since the layer
@@ -305,3 +307,5 @@ void SlidingLayer::addChildWithSize(engine::Node* child, engine::Size size, Alig
 
     setPositionY(viewRect.size.height - content.height);
 }
+
+}  // namespace tavolin

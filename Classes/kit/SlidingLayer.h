@@ -19,6 +19,8 @@
 #include "engine/Ref.h"
 #include "engine/Touch.h"
 
+namespace tavolin {
+
 // --- published touch information --------------------------------------------------
 
 /// 2 from a vertical drag step of a sliding layer until its next frame, else 1.
@@ -149,3 +151,5 @@ private:
     /// Drops the drag and publishes the lift location.
     void endDrag(engine::Touch* touch);
 };
+
+}  // namespace tavolin

@@ -1,5 +1,7 @@
 #include "kit/VyrAction.h"
 
+namespace tavolin {
+
 namespace {
 
 class EmptyAction : public engine::ActionInstant {
@@ -12,3 +14,5 @@ public:
 }  // namespace
 
 engine::FiniteTimeAction* VyrAction::create() { return EmptyAction::make(); }
+
+}  // namespace tavolin

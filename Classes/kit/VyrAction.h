@@ -4,7 +4,11 @@
 
 #include "engine/Action.h"
 
+namespace tavolin {
+
 class VyrAction {
 public:
     [[nodiscard]] static engine::FiniteTimeAction* create();
 };
+
+}  // namespace tavolin

@@ -10,6 +10,8 @@
 #include "engine/Sprite.h"
 #include "kit/VyrGrid.h"
 
+namespace tavolin {
+
 namespace {
 
 // Shake's steps in grid units from the start place; the last one lands back
@@ -116,3 +118,5 @@ void VyrActionEffects::VyrEntryAction(engine::MenuItem* node, int effect) { run(
 void VyrActionEffects::VyrEntryAction(engine::Menu* node, float d, float w, int effect) { run(node, d, w, effect); }
 void VyrActionEffects::VyrEntryAction(engine::Menu* node, float d, int effect) { run(node, d, 0.f, effect); }
 void VyrActionEffects::VyrEntryAction(engine::Menu* node, int effect) { run(node, 0.f, 0.f, effect); }
+
+}  // namespace tavolin

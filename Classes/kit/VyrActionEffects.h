@@ -12,6 +12,8 @@ class Node;
 class Sprite;
 }  // namespace engine
 
+namespace tavolin {
+
 /// The effect kinds; the numbers are part of the interface.
 enum ActionEffects : int {
     EnterFromTop = 0,
@@ -55,3 +57,5 @@ public:
 private:
     static void run(engine::Node* node, float d, float w, int effect);
 };
+
+}  // namespace tavolin

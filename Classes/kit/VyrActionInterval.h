@@ -4,7 +4,11 @@
 #include "engine/Action.h"
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrActionInterval {
 public:
     static engine::ActionInterval* applyActionInterval(float d) { return engine::DelayTime::create(d); }
 };
+
+}  // namespace tavolin

@@ -2,6 +2,8 @@
 
 #include "engine/Log.h"
 
+namespace tavolin {
+
 VyrArray* VyrArray::create() { return engine::autoreleased(new VyrArray()); }
 
 VyrArray* VyrArray::fromList(engine::Ref* first, const std::vector<engine::Ref*>& rest) {
@@ -16,3 +18,5 @@ engine::Ref* VyrArray::fetchObject(unsigned int index) const {
     // gives nullptr rather than reading past the end.
     return objectAtIndex(index);
 }
+
+}  // namespace tavolin

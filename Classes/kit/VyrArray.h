@@ -6,6 +6,8 @@
 #include "engine/Array.h"
 #include "kit/VyrNullTerminated.h"
 
+namespace tavolin {
+
 class VyrArray : public engine::Array {
 public:
     /// A new autoreleased array of `first` and the following objects up to
@@ -30,3 +32,5 @@ public:
 private:
     static VyrArray* fromList(engine::Ref* first, const std::vector<engine::Ref*>& rest);
 };
+
+}  // namespace tavolin

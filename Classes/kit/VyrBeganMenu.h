@@ -5,6 +5,8 @@
 #include "kit/VyrMenuCreation.h"
 #include "kit/VyrTouchBeganMenu.h"
 
+namespace tavolin {
+
 class VyrBeganMenu : public vyr_detail::TouchBeganMenu, public VyrMenuCreation<VyrBeganMenu> {
 public:
     VYR_MENU_CREATION(VyrBeganMenu);
@@ -18,3 +20,5 @@ public:
 
     [[nodiscard]] std::string typeName() const override { return "VyrBeganMenu"; }
 };
+
+}  // namespace tavolin

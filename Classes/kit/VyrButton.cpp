@@ -2,6 +2,8 @@
 
 #include "kit/VyrMenuFactory.h"
 
+namespace tavolin {
+
 VyrButton* VyrButton::addMenu(engine::Node* parent, engine::MenuItem* first, const std::vector<engine::MenuItem*>& rest,
                               bool place, float x, float y) {
     VyrButton* menu = vyr_detail::makeMenu<VyrButton>(vyr_detail::itemList(first, rest));
@@ -14,3 +16,5 @@ VyrButton* VyrButton::addMenu(engine::Node* parent, engine::MenuItem* first, con
 VyrButton* VyrButton::btnAddWithArray(engine::Array* array) {
     return vyr_detail::makeMenu<VyrButton>(vyr_detail::menuItemsOf(array));
 }
+
+}  // namespace tavolin

@@ -17,6 +17,8 @@ namespace engine {
 class Array;
 }
 
+namespace tavolin {
+
 class VyrButton : public VyrNode<engine::Menu> {
 public:
     /// A menu of `item` and the further items, at (x, y) (points), added to
@@ -58,3 +60,5 @@ private:
     static VyrButton* addMenu(engine::Node* parent, engine::MenuItem* first, const std::vector<engine::MenuItem*>& rest,
                               bool place, float x, float y);
 };
+
+}  // namespace tavolin

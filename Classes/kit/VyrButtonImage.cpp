@@ -2,6 +2,8 @@
 
 #include "engine/Sprite.h"
 
+namespace tavolin {
+
 VyrButtonImage* VyrButtonImage::make(const std::string& normal, const std::string& selected,
                                      const std::string& disabled, engine::Ref* target, engine::MenuFn callback) {
     auto* item = new VyrButtonImage();
@@ -41,3 +43,5 @@ void VyrButtonImage::changeNormalImage(const std::string& file) {
 void VyrButtonImage::changeSelectedImage(const std::string& file) {
     if (engine::Sprite* sprite = engine::Sprite::create(file)) setSelectedImage(sprite);
 }
+
+}  // namespace tavolin

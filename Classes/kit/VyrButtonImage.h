@@ -13,6 +13,8 @@
 #include "kit/VyrCallbacks.h"
 #include "kit/VyrNode.h"
 
+namespace tavolin {
+
 class VyrButtonImage : public VyrNode<engine::MenuItemImage> {
 public:
     /// Activation calls (target->*callback)(item). `target` must outlive the item.
@@ -59,3 +61,5 @@ private:
     static VyrButtonImage* make(const std::string& normal, const std::string& selected, const std::string& disabled,
                                 engine::Ref* target, engine::MenuFn callback);
 };
+
+}  // namespace tavolin

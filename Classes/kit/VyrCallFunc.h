@@ -7,6 +7,8 @@
 #include "engine/Actions.h"
 #include "kit/VyrCallbacks.h"
 
+namespace tavolin {
+
 class VyrCallFunc {
 public:
     /// Calls (target->*fn)().
@@ -19,3 +21,5 @@ public:
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callFn(fn));
     }
 };
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 #include "engine/Actions.h"
 #include "kit/VyrCallbacks.h"
 
+namespace tavolin {
+
 class VyrCallFuncN {
 public:
     /// Calls (target->*fn)(node) with the node the action runs on.
@@ -18,3 +20,5 @@ public:
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callNodeFn(fn));
     }
 };
+
+}  // namespace tavolin

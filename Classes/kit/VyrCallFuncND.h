@@ -6,6 +6,8 @@
 #include "engine/Actions.h"
 #include "kit/VyrCallbacks.h"
 
+namespace tavolin {
+
 class VyrCallFuncND {
 public:
     /// Calls (target->*fn)(node, data); `data` is passed through, not owned.
@@ -18,3 +20,5 @@ public:
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callNodeDataFn(fn), data);
     }
 };
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 #include "engine/Actions.h"
 #include "kit/VyrCallbacks.h"
 
+namespace tavolin {
+
 class VyrCallFuncO {
 public:
     /// Calls (target->*fn)(object); the object is retained with the action.
@@ -18,3 +20,5 @@ public:
         return create(static_cast<engine::Ref*>(static_cast<U*>(target)), engine::callObjectFn(fn), object);
     }
 };
+
+}  // namespace tavolin

@@ -9,6 +9,8 @@
 
 #include "engine/Ref.h"
 
+namespace tavolin {
+
 namespace vyr_detail {
 
 /// The target's class is the function's class or derives from it.
@@ -16,3 +18,5 @@ template <class T, class U>
 concept CallableOn = std::is_base_of_v<engine::Ref, U> && std::is_base_of_v<U, T>;
 
 }  // namespace vyr_detail
+
+}  // namespace tavolin

@@ -1,5 +1,7 @@
 #include "kit/VyrEaseBounce.h"
 
+namespace tavolin {
+
 namespace {
 
 class PlainBounce : public engine::EaseBounce {
@@ -17,3 +19,5 @@ public:
 engine::EaseBounce* VyrEaseBounce::applyEaseBounce(engine::ActionInterval* action) {
     return PlainBounce::create(action);
 }
+
+}  // namespace tavolin

@@ -5,8 +5,12 @@
 
 #include "engine/Easing.h"
 
+namespace tavolin {
+
 class VyrEaseBounce {
 public:
     /// nullptr (logged) when `action` is null.
     static engine::EaseBounce* applyEaseBounce(engine::ActionInterval* action);
 };
+
+}  // namespace tavolin

@@ -1,5 +1,7 @@
 #include "kit/VyrEaseElastic.h"
 
+namespace tavolin {
+
 namespace {
 
 class PlainElastic : public engine::EaseElastic {
@@ -21,3 +23,5 @@ engine::EaseElastic* VyrEaseElastic::applyEaseElastic(engine::ActionInterval* ac
 engine::EaseElastic* VyrEaseElastic::applyEaseElastic(engine::ActionInterval* action, float period) {
     return PlainElastic::create(action, period);
 }
+
+}  // namespace tavolin

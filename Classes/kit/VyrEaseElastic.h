@@ -5,9 +5,13 @@
 
 #include "engine/Easing.h"
 
+namespace tavolin {
+
 class VyrEaseElastic {
 public:
     /// nullptr (logged) when `action` is null.
     static engine::EaseElastic* applyEaseElastic(engine::ActionInterval* action);
     static engine::EaseElastic* applyEaseElastic(engine::ActionInterval* action, float period);
 };
+
+}  // namespace tavolin

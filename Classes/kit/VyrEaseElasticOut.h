@@ -4,6 +4,8 @@
 
 #include "engine/Easing.h"
 
+namespace tavolin {
+
 class VyrEaseElasticOut {
 public:
     /// nullptr (logged) when `action` is null.
@@ -14,3 +16,5 @@ public:
         return engine::EaseElasticOut::create(action, period);
     }
 };
+
+}  // namespace tavolin

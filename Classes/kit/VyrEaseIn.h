@@ -3,6 +3,8 @@
 
 #include "engine/Easing.h"
 
+namespace tavolin {
+
 class VyrEaseIn {
 public:
     /// nullptr (logged) when `action` is null.
@@ -10,3 +12,5 @@ public:
         return engine::EaseIn::create(action, rate);
     }
 };
+
+}  // namespace tavolin

@@ -3,6 +3,8 @@
 
 #include "engine/Easing.h"
 
+namespace tavolin {
+
 class VyrEaseInOut {
 public:
     /// nullptr (logged) when `action` is null.
@@ -10,3 +12,5 @@ public:
         return engine::EaseInOut::create(action, rate);
     }
 };
+
+}  // namespace tavolin

@@ -3,7 +3,11 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrFadeIn {
 public:
     static engine::FadeIn* applyFadeIn(float d) { return engine::FadeIn::create(d); }
 };
+
+}  // namespace tavolin

@@ -3,7 +3,11 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrFadeOut {
 public:
     static engine::FadeOut* applyFadeOut(float d) { return engine::FadeOut::create(d); }
 };
+
+}  // namespace tavolin

@@ -3,7 +3,11 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrFadeTo {
 public:
     static engine::FadeTo* applyFade(float d, float opacity) { return engine::FadeTo::create(d, opacity); }
 };
+
+}  // namespace tavolin

@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/StringObject.h"
 
+namespace tavolin {
+
 engine::Animate* VyrFrameAnimation::applyFrame(float delay, engine::Array* array) {
     if (!array) {
         engine::log("VyrFrameAnimation::applyFrame: no picture list");
@@ -20,3 +22,5 @@ engine::Animate* VyrFrameAnimation::applyFrame(float delay, engine::Array* array
     }
     return engine::Animate::create(animation);
 }
+
+}  // namespace tavolin

@@ -7,6 +7,8 @@ namespace engine {
 class Array;
 }
 
+namespace tavolin {
+
 class VyrFrameAnimation {
 public:
     /// An animate action (runs once) showing, `delay` seconds each, the
@@ -15,3 +17,5 @@ public:
     /// skipped with a log line; nullptr when the array is null.
     static engine::Animate* applyFrame(float delay, engine::Array* array);
 };
+
+}  // namespace tavolin

@@ -7,6 +7,8 @@
 
 #include "engine/Geometry.h"
 
+namespace tavolin {
+
 // --- constants ----------------------------------------------------------------
 
 /// Width of the design grid, in grid units.
@@ -42,3 +44,5 @@ struct GridPoint {
 [[nodiscard]] inline engine::Vec2 gridPoint(float gx, float gy) { return {gridX(gx), gridY(gy)}; }
 /// The point of grid point `p`.
 [[nodiscard]] inline engine::Vec2 gridPoint(GridPoint p) { return gridPoint(p.x, p.y); }
+
+}  // namespace tavolin

@@ -1,5 +1,7 @@
 #include "kit/VyrGridEffects.h"
 
+namespace tavolin {
+
 using engine::GridEffect;
 using engine::GridEffectDef;
 using engine::GridEffectKind;
@@ -161,3 +163,5 @@ GridEffect* VyrLens3D::applyLens3D(float duration, int cols, int rows, float x, 
     d.radius = radius;
     return GridEffect::create(d);
 }
+
+}  // namespace tavolin

@@ -8,6 +8,8 @@
 
 #include "engine/GridEffect.h"
 
+namespace tavolin {
+
 class VyrShaky3D {
 public:
     /// Every vertex trembles by up to `range` points (also in depth with `shakeZ`).
@@ -126,3 +128,5 @@ public:
     /// A lens over the circle of `radius` around (x, y).
     static engine::GridEffect* applyLens3D(float duration, int cols, int rows, float x, float y, float radius);
 };
+
+}  // namespace tavolin

@@ -3,7 +3,11 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrHide {
 public:
     [[nodiscard]] static engine::Hide* create() { return engine::Hide::create(); }
 };
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 #include "engine/Texture2D.h"
 #include "engine/TextureCache.h"
 
+namespace tavolin {
+
 namespace {
 
 VyrImage* newImage() { return engine::autoreleased(new VyrImage()); }
@@ -54,3 +56,5 @@ void VyrImage::imageChange(const std::string& file) {
 void VyrImage::applyColor(int r, int g, int b) {
     setColor({vyr_detail::channelByte(r), vyr_detail::channelByte(g), vyr_detail::channelByte(b)});
 }
+
+}  // namespace tavolin

@@ -15,6 +15,8 @@ namespace engine {
 class SpriteFrame;
 }
 
+namespace tavolin {
+
 class VyrImage : public VyrNode<engine::Sprite> {
 public:
     /// Source place written with the missing-frame assertion line.
@@ -47,3 +49,5 @@ public:
 
     [[nodiscard]] std::string typeName() const override { return "VyrImage"; }
 };
+
+}  // namespace tavolin

@@ -3,9 +3,13 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrJumpTo {
 public:
     static engine::JumpTo* applyJump(float d, float x, float y, float height, int jumps) {
         return engine::JumpTo::create(d, engine::Vec2(x, y), height, jumps);
     }
 };
+
+}  // namespace tavolin

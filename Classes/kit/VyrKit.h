@@ -60,3 +60,5 @@
 #include "kit/VyrSpawn.h"
 #include "kit/VyrString.h"
 #include "kit/VyrTimer.h"
+
+namespace tavolin {}  // namespace tavolin

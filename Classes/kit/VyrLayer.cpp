@@ -2,6 +2,8 @@
 
 #include "engine/Director.h"
 
+namespace tavolin {
+
 VyrLayer* VyrLayer::make(engine::Node* parent, bool filled, engine::Color4B color, float w, float h) {
     auto* layer = new VyrLayer();
     layer->m_filled = filled;
@@ -29,3 +31,5 @@ VyrLayer* VyrLayer::layerAdd(engine::Node* parent, float r, float g, float b, fl
 void VyrLayer::draw(engine::Renderer& renderer, const engine::AffineTransform& transform) {
     if (m_filled) engine::LayerColor::draw(renderer, transform);
 }
+
+}  // namespace tavolin

@@ -7,6 +7,8 @@
 #include "engine/Layer.h"
 #include "kit/VyrNode.h"
 
+namespace tavolin {
+
 class VyrLayer : public VyrNode<engine::LayerColor> {
 public:
     /// A plain (transparent) layer added to `parent`. Autoreleased.
@@ -31,3 +33,5 @@ private:
     static VyrLayer* make(engine::Node* parent, bool filled, engine::Color4B color, float w, float h);
     bool m_filled = false;
 };
+
+}  // namespace tavolin

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace tavolin {
+
 class VyrMemoryManagement {
 public:
     /// Forgets every cached texture (sprites keep theirs).
@@ -14,3 +16,5 @@ public:
     /// Writes the cache contents to the log.
     static void fetchImageCatchMemory();
 };
+
+}  // namespace tavolin

@@ -10,6 +10,8 @@
 #include "kit/VyrMenuFactory.h"
 #include "kit/VyrNullTerminated.h"
 
+namespace tavolin {
+
 template <class Self>
 class VyrMenuCreation {
 public:
@@ -45,3 +47,5 @@ protected:
     using VyrMenuCreation<Self>::create;          \
     using VyrMenuCreation<Self>::createWithItems; \
     using VyrMenuCreation<Self>::createWithArray
+
+}  // namespace tavolin

@@ -9,6 +9,8 @@
 #include "engine/MenuItem.h"
 #include "engine/Ref.h"
 
+namespace tavolin {
+
 namespace vyr_detail {
 
 template <class M>
@@ -36,3 +38,5 @@ template <class M>
 }
 
 }  // namespace vyr_detail
+
+}  // namespace tavolin

@@ -5,6 +5,8 @@
 #include "kit/VyrButton.h"
 #include "kit/VyrMenuCreation.h"
 
+namespace tavolin {
+
 class VyrMenuPanel : public VyrButton, public VyrMenuCreation<VyrMenuPanel> {
 public:
     static constexpr int kTouchPriority = 0;
@@ -23,3 +25,5 @@ public:
     void registerWithTouchDispatcher() override;
     [[nodiscard]] std::string typeName() const override { return "VyrMenuPanel"; }
 };
+
+}  // namespace tavolin

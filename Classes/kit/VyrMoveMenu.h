@@ -5,6 +5,8 @@
 #include "kit/VyrMenuCreation.h"
 #include "kit/VyrTouchBeganMenu.h"
 
+namespace tavolin {
+
 class VyrMoveMenu : public vyr_detail::TouchBeganMenu, public VyrMenuCreation<VyrMoveMenu> {
 public:
     VYR_MENU_CREATION(VyrMoveMenu);
@@ -18,3 +20,5 @@ public:
 
     [[nodiscard]] std::string typeName() const override { return "VyrMoveMenu"; }
 };
+
+}  // namespace tavolin

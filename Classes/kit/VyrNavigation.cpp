@@ -3,6 +3,8 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 
+namespace tavolin {
+
 namespace {
 engine::Director& director() { return engine::Director::instance(); }
 }  // namespace
@@ -29,3 +31,5 @@ void VyrNavigation::popToRootView() { director().popToRootScene(); }
 void VyrNavigation::end() { director().end(); }
 void VyrNavigation::pause() { director().pause(); }
 void VyrNavigation::resume() { director().resume(); }
+
+}  // namespace tavolin

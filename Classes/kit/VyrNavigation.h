@@ -6,6 +6,8 @@ namespace engine {
 class Scene;
 }
 
+namespace tavolin {
+
 /// The transition kinds of presentView(scene, transition, duration); the
 /// numbers are part of the interface (the runner passes them as they stand).
 enum VyrTransition : int {
@@ -68,3 +70,5 @@ public:
     static void pause();
     static void resume();
 };
+
+}  // namespace tavolin

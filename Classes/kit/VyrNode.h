@@ -12,6 +12,8 @@
 #include "engine/Node.h"
 #include "kit/VyrUnits.h"
 
+namespace tavolin {
+
 template <class Base>
 class VyrNode : public Base {
 public:
@@ -80,3 +82,5 @@ public:
         if (child && child->getParent() == this) this->reorderChild(child, z);
     }
 };
+
+}  // namespace tavolin

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace tavolin {
+
 namespace vyr_detail {
 
 // --- types ------------------------------------------------------------------------
@@ -66,3 +68,5 @@ template <class T>
 }
 
 }  // namespace vyr_detail
+
+}  // namespace tavolin

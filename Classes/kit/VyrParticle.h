@@ -9,6 +9,8 @@
 
 #include "engine/ParticleSystem.h"
 
+namespace tavolin {
+
 class VyrParticle {
 public:
     /// Source place written with the particleChange assertion line.
@@ -22,3 +24,5 @@ public:
     /// and the assertion line, and changes nothing.
     static void particleChange(const std::string& file);
 };
+
+}  // namespace tavolin

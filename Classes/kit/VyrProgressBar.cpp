@@ -3,6 +3,8 @@
 #include "kit/VyrGrid.h"
 #include "kit/VyrProgressTimerMulti.h"
 
+namespace tavolin {
+
 VyrProgressTimerMulti* VyrProgressBar::addProgressBar(const std::string& file, float from, float to, float percentage,
                                                       engine::Vec2 position) {
     VyrProgressTimerMulti* bar = VyrProgressTimerMulti::create();
@@ -16,3 +18,5 @@ VyrProgressTimerMulti* VyrProgressBar::addProgressBar(const std::string& file, f
     bar->setPosition(position);
     return bar;
 }
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 
 #include "engine/Geometry.h"
 
+namespace tavolin {
+
 class VyrProgressTimerMulti;
 
 class VyrProgressBar {
@@ -17,3 +19,5 @@ public:
     static VyrProgressTimerMulti* addProgressBar(const std::string& file, float from, float to, float percentage,
                                                  engine::Vec2 position);
 };
+
+}  // namespace tavolin

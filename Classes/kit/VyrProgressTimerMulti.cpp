@@ -2,6 +2,8 @@
 
 #include "kit/VyrUnits.h"
 
+namespace tavolin {
+
 VyrProgressTimerMulti* VyrProgressTimerMulti::create() { return engine::autoreleased(new VyrProgressTimerMulti()); }
 
 void VyrProgressTimerMulti::addState(float from, float to, const std::string& file) { addState(from, to, file, 255.f); }
@@ -27,3 +29,5 @@ void VyrProgressTimerMulti::setPercentage(float p) {
     }
     engine::ProgressTimer::setPercentage(p);
 }
+
+}  // namespace tavolin

@@ -9,6 +9,8 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 
+namespace tavolin {
+
 class VyrProgressTimerMulti : public engine::ProgressTimer {
 public:
     /// No state yet.
@@ -48,3 +50,5 @@ private:
     std::vector<State> m_states;
     int m_current = kNoState;
 };
+
+}  // namespace tavolin

@@ -3,6 +3,8 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrRepeat {
 public:
     /// nullptr when `action` is null; a negative count runs it no time at all.
@@ -10,3 +12,5 @@ public:
         return engine::Repeat::create(action, times > 0 ? static_cast<unsigned int>(times) : 0u);
     }
 };
+
+}  // namespace tavolin

@@ -4,6 +4,8 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrRepeatForever {
 public:
     /// nullptr when `action` is null.
@@ -11,3 +13,5 @@ public:
         return engine::RepeatForever::create(action);
     }
 };
+
+}  // namespace tavolin

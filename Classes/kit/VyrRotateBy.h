@@ -3,7 +3,11 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrRotateBy {
 public:
     static engine::RotateBy* applyRotate(float d, float angle) { return engine::RotateBy::create(d, angle); }
 };
+
+}  // namespace tavolin

@@ -5,8 +5,12 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrRotateTo {
 public:
     /// Over d seconds by `angle` degrees from the current angle.
     static engine::RotateBy* applyRotate(float d, float angle) { return engine::RotateBy::create(d, angle); }
 };
+
+}  // namespace tavolin

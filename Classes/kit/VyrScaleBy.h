@@ -3,6 +3,8 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrScaleBy {
 public:
     /// Uniform.
@@ -10,3 +12,5 @@ public:
     /// Per axis.
     static engine::ScaleBy* applyScale(float d, float sx, float sy) { return engine::ScaleBy::create(d, sx, sy); }
 };
+
+}  // namespace tavolin

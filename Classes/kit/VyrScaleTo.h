@@ -3,6 +3,8 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrScaleTo {
 public:
     /// Uniform.
@@ -10,3 +12,5 @@ public:
     /// Per axis.
     static engine::ScaleTo* applyScale(float d, float sx, float sy) { return engine::ScaleTo::create(d, sx, sy); }
 };
+
+}  // namespace tavolin

@@ -15,6 +15,8 @@
 #include "kit/VyrMoveTo.h"
 #include "kit/VyrScrollingMenu.h"
 
+namespace tavolin {
+
 namespace {
 
 // Tag of the snap or fling running on the menu, so a new one replaces it.
@@ -287,3 +289,5 @@ void VyrScroll::onExit() {
     m_inBand = false;
     engine::Layer::onExit();
 }
+
+}  // namespace tavolin

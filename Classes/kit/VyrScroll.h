@@ -25,6 +25,9 @@ namespace engine {
 class Array;
 class MenuItem;
 }  // namespace engine
+
+namespace tavolin {
+
 class VyrScrollingMenu;
 
 // --- types ---------------------------------------------------------------------
@@ -174,3 +177,5 @@ private:
     // dropping its children never leaves a dangling entry.
     std::vector<engine::RefPtr<engine::MenuItem>> m_locks;
 };
+
+}  // namespace tavolin

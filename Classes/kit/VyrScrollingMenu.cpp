@@ -1,5 +1,7 @@
 #include "kit/VyrScrollingMenu.h"
 
+namespace tavolin {
+
 bool VyrScrollingMenu::isTap(float began, float moved, float ended) {
     if (moved > began) return ended - began < kSwipeTolerance;
     if (moved < began) return ended == began || began - ended < kSwipeTolerance;
@@ -35,3 +37,5 @@ void VyrScrollingMenu::touchCancelled(engine::Touch* touch) {
     changeSelection(nullptr);
     m_state = engine::MenuState::Waiting;
 }
+
+}  // namespace tavolin

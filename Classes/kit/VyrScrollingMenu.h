@@ -7,6 +7,8 @@
 #include "engine/Menu.h"
 #include "kit/VyrMenuCreation.h"
 
+namespace tavolin {
+
 class VyrScrollingMenu : public engine::Menu, public VyrMenuCreation<VyrScrollingMenu> {
 public:
     /// Horizontal travel (points, exclusive) below which a lift still fires.
@@ -35,3 +37,5 @@ private:
     float m_endedX = 0.f;
     float m_movedX = 0.f;  // 0 until the first move; kept from touch to touch
 };
+
+}  // namespace tavolin

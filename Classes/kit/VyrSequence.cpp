@@ -1,5 +1,7 @@
 #include "kit/VyrSequence.h"
 
+namespace tavolin {
+
 engine::Sequence* VyrSequence::applyWithTwoActions(engine::FiniteTimeAction* a, engine::FiniteTimeAction* b) {
     return engine::Sequence::createWithTwoActions(a, b);
 }
@@ -13,3 +15,5 @@ engine::Sequence* VyrSequence::applyWithVariableList(engine::FiniteTimeAction* f
                                                      const std::vector<engine::FiniteTimeAction*>& list) {
     return engine::Sequence::create(vyr_detail::firstThenUntilNull(first, list));
 }
+
+}  // namespace tavolin

@@ -3,7 +3,11 @@
 
 #include "engine/Actions.h"
 
+namespace tavolin {
+
 class VyrShow {
 public:
     [[nodiscard]] static engine::Show* create() { return engine::Show::create(); }
 };
+
+}  // namespace tavolin

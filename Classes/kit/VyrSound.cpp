@@ -2,6 +2,8 @@
 
 #include "engine/Audio.h"
 
+namespace tavolin {
+
 namespace {
 engine::AudioEngine& audio() { return engine::AudioEngine::instance(); }
 }  // namespace
@@ -32,3 +34,5 @@ void VyrSound::applyMusicVolume(float volume) { audio().setBackgroundMusicVolume
 float VyrSound::fetchMusicVolume() { return audio().getBackgroundMusicVolume(); }
 void VyrSound::applyEffectsVolume(float volume) { audio().setEffectsVolume(volume); }
 float VyrSound::fetchEffectsVolume() { return audio().getEffectsVolume(); }
+
+}  // namespace tavolin

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tavolin {
+
 class VyrSound {
 public:
     /// Plays an effect once; returns its id (non-zero).
@@ -40,3 +42,5 @@ public:
     static void applyEffectsVolume(float volume);
     [[nodiscard]] static float fetchEffectsVolume();
 };
+
+}  // namespace tavolin

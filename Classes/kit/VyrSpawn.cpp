@@ -1,5 +1,7 @@
 #include "kit/VyrSpawn.h"
 
+namespace tavolin {
+
 engine::Spawn* VyrSpawn::applyWithTwoActions(engine::FiniteTimeAction* a, engine::FiniteTimeAction* b) {
     return engine::Spawn::createWithTwoActions(a, b);
 }
@@ -13,3 +15,5 @@ engine::Spawn* VyrSpawn::applyWithVariableList(engine::FiniteTimeAction* first,
                                                const std::vector<engine::FiniteTimeAction*>& list) {
     return engine::Spawn::create(vyr_detail::firstThenUntilNull(first, list));
 }
+
+}  // namespace tavolin

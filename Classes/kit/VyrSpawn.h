@@ -9,6 +9,8 @@
 #include "engine/Array.h"
 #include "kit/VyrNullTerminated.h"
 
+namespace tavolin {
+
 class VyrSpawn {
 public:
     template <class... Rest>
@@ -23,3 +25,5 @@ public:
     static engine::Spawn* applyWithVariableList(engine::FiniteTimeAction* first,
                                                 const std::vector<engine::FiniteTimeAction*>& list);
 };
+
+}  // namespace tavolin

@@ -5,6 +5,8 @@
 
 #include "engine/Log.h"
 
+namespace tavolin {
+
 VyrString* VyrString::stringWithFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -14,3 +16,5 @@ VyrString* VyrString::stringWithFormat(const char* format, ...) {
 }
 
 VyrString* VyrString::string(const std::string& text) { return new VyrString(text); }
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 
 #include "engine/StringObject.h"
 
+namespace tavolin {
+
 class VyrString : public engine::StringObject {
 public:
     /// A new autoreleased string of the printf-style formatted text.
@@ -19,3 +21,5 @@ public:
     [[nodiscard]] const char* fetchstring() const { return getCString(); }
     void applystring(const std::string& text) { setString(text); }
 };
+
+}  // namespace tavolin

@@ -1,5 +1,7 @@
 #include "kit/VyrTimer.h"
 
+namespace tavolin {
+
 void VyrTimer::schedule(engine::Node* node, engine::TimerFn fn, float interval, unsigned int repeat, float delay) {
     node->schedule(fn, interval, repeat, delay);
 }
@@ -29,3 +31,5 @@ void VyrTimer::VyrPauseSchedulerAndActions(engine::Node* node) {
 void VyrTimer::VyrResumeSchedulerAndActions(engine::Node* node) {
     if (node) node->resumeSchedulerAndActions();
 }
+
+}  // namespace tavolin

@@ -13,6 +13,8 @@
 #include "engine/Node.h"
 #include "kit/VyrCallbacks.h"
 
+namespace tavolin {
+
 class VyrTimer {
 public:
     /// Repeat count meaning "without end".
@@ -73,3 +75,5 @@ private:
     static void schedule(engine::Node* node, engine::TimerFn fn, float interval, unsigned int repeat, float delay);
     static void scheduleOnce(engine::Node* node, engine::TimerFn fn, float delay);
 };
+
+}  // namespace tavolin

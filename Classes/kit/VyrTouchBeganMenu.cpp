@@ -3,6 +3,8 @@
 #include "engine/Director.h"
 #include "engine/TouchDispatcher.h"
 
+namespace tavolin {
+
 namespace vyr_detail {
 
 TouchBeganMenu::TouchBeganMenu() { m_touchPriority = kTouchPriority; }
@@ -41,3 +43,5 @@ void TouchBeganMenu::registerWithTouchDispatcher() {
 }
 
 }  // namespace vyr_detail
+
+}  // namespace tavolin

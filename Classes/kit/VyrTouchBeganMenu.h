@@ -6,6 +6,8 @@
 
 #include "kit/VyrButton.h"
 
+namespace tavolin {
+
 namespace vyr_detail {
 
 class TouchBeganMenu : public VyrButton {
@@ -27,3 +29,5 @@ public:
 };
 
 }  // namespace vyr_detail
+
+}  // namespace tavolin

@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/TransitionScene.h"
 
+namespace tavolin {
+
 // The kit's numbers are the engine's kinds, one for one.
 static_assert(kVyrTransitionCount == engine::TransitionScene::kKindCount);
 static_assert(static_cast<int>(engine::TransitionKind::PageTurn) == PageTurn);
@@ -28,3 +30,5 @@ void VyrNavigation::presentView(engine::Scene* scene, int transition, float dura
     if (!t) return;
     engine::Director::instance().replaceScene(t);
 }
+
+}  // namespace tavolin

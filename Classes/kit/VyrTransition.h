@@ -10,7 +10,11 @@ namespace engine {
 class TransitionScene;
 }
 
+namespace tavolin {
+
 /// The transition of kind `transition` (0 .. 33) lasting `duration` seconds
 /// into `scene`, autoreleased and not yet running; nullptr for a null scene
 /// or a kind outside 0 .. 33.
 [[nodiscard]] engine::TransitionScene* VyrTransitionScene(engine::Scene* scene, int transition, float duration);
+
+}  // namespace tavolin

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace tavolin {
+
 namespace vyr_detail {
 
 /// Largest value of an opacity or colour channel.
@@ -26,3 +28,5 @@ inline constexpr float kMaxChannel = 255.f;
 }
 
 }  // namespace vyr_detail
+
+}  // namespace tavolin

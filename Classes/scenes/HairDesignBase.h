@@ -44,13 +44,14 @@ class Scene;
 class Sprite;
 class Touch;
 }  // namespace engine
+
+namespace tavolin {
+
 class MenuPanel;
 class SlidingLayer;
 class VyrButton;
 class VyrButtonImage;
 class VyrImage;
-
-namespace tavolin {
 
 class HairDesignBase : public engine::Layer {
 public:

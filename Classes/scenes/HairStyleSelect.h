@@ -14,10 +14,11 @@ class ParticleSystem;
 class Ref;
 class Scene;
 }  // namespace engine
-class VyrButton;
-class VyrButtonImage;
 
 namespace tavolin {
+
+class VyrButton;
+class VyrButtonImage;
 
 class HairStyleSelect : public MenuSceneBase {
 public:

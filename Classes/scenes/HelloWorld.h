@@ -20,10 +20,11 @@ class Ref;
 class Scene;
 class Sprite;
 }  // namespace engine
-class VyrButton;
-class VyrButtonImage;
 
 namespace tavolin {
+
+class VyrButton;
+class VyrButtonImage;
 
 class HelloWorld : public MenuSceneBase {
 public:

@@ -15,7 +15,10 @@ class Node;
 class ParticleSystem;
 class Sprite;
 }  // namespace engine
+
+namespace tavolin {
 class VyrImage;
+}  // namespace tavolin
 
 namespace tavolin::scenes {
 

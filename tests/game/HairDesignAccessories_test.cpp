@@ -21,6 +21,9 @@
 #include "kit/VyrImage.h"
 #include "scenes/HairDesignBase.h"
 
+using tavolin::SlidingLayer;
+using tavolin::TAG_IS_TOUCH_ENABLED;
+
 using tavolin::HairDesignBase;
 
 namespace {

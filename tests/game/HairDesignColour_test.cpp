@@ -16,6 +16,8 @@
 #include "kit/VyrImage.h"
 #include "scenes/HairDesignBase.h"
 
+using tavolin::GridPoint;
+
 using tavolin::HairDesignBase;
 
 namespace {

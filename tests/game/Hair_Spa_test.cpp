@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "engine/TextureCache.h"
 #include "engine/Audio.h"
 #include "engine/FileSystem.h"
 #include "engine/Menu.h"
 #include "engine/MenuItem.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Random.h"
+#include "engine/TextureCache.h"
 #include "platform/HostCallbacks.h"
 #include "scenes/Hair_Spa.h"
 #include "scenes/SpaTools.h"
+
+using tavolin::GridPoint;
+using tavolin::VyrImage;
 
 using tavolin::Hair_Spa;
 namespace spa = tavolin::spa;

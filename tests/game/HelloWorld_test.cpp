@@ -22,6 +22,8 @@
 #include "kit/VyrButtonImage.h"
 #include "scenes/HelloWorld.h"
 
+using tavolin::VyrButtonImage;
+
 using tavolin::HelloWorld;
 
 using namespace engine;

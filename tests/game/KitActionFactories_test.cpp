@@ -4,6 +4,8 @@
 #include "KitFixture.h"
 #include "kit/VyrKit.h"
 
+using namespace tavolin;  // the kit under test
+
 namespace gametest {
 namespace {
 

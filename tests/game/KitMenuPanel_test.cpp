@@ -2,6 +2,9 @@
 #include "kit/MenuPanel.h"
 #include "kit/VyrButtonImage.h"
 
+using tavolin::MenuPanel;
+using tavolin::VyrButtonImage;
+
 namespace gametest {
 namespace {
 

@@ -14,6 +14,14 @@
 #include "kit/VyrMoveMenu.h"
 #include "kit/VyrScrollingMenu.h"
 
+using tavolin::MenuPanel;
+using tavolin::VyrBeganMenu;
+using tavolin::VyrButton;
+using tavolin::VyrButtonImage;
+using tavolin::VyrMenuPanel;
+using tavolin::VyrMoveMenu;
+using tavolin::VyrScrollingMenu;
+
 namespace gametest {
 namespace {
 

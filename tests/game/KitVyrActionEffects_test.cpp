@@ -4,6 +4,8 @@
 #include "kit/VyrButtonImage.h"
 #include "kit/VyrImage.h"
 
+using namespace tavolin;  // the kit under test
+
 namespace gametest {
 namespace {
 

@@ -2,6 +2,9 @@
 #include "kit/VyrArray.h"
 #include "kit/VyrString.h"
 
+using tavolin::VyrArray;
+using tavolin::VyrString;
+
 namespace gametest {
 namespace {
 

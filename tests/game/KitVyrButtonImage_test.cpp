@@ -3,6 +3,9 @@
 #include "kit/VyrButton.h"
 #include "kit/VyrButtonImage.h"
 
+using tavolin::VyrButton;
+using tavolin::VyrButtonImage;
+
 namespace gametest {
 namespace {
 

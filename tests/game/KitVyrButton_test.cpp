@@ -4,6 +4,11 @@
 #include "kit/VyrButtonImage.h"
 #include "kit/VyrString.h"
 
+using tavolin::VyrArray;
+using tavolin::VyrButton;
+using tavolin::VyrButtonImage;
+using tavolin::VyrString;
+
 namespace gametest {
 namespace {
 

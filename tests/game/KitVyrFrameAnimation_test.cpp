@@ -6,6 +6,11 @@
 #include "kit/VyrImage.h"
 #include "kit/VyrString.h"
 
+using tavolin::VyrArray;
+using tavolin::VyrFrameAnimation;
+using tavolin::VyrImage;
+using tavolin::VyrString;
+
 namespace gametest {
 namespace {
 

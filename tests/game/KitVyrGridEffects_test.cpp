@@ -6,6 +6,8 @@
 #include "KitFixture.h"
 #include "kit/VyrGridEffects.h"
 
+using namespace tavolin;  // the kit under test
+
 namespace gametest {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "engine/TextureCache.h"
 #include "kit/VyrImage.h"
 
+using tavolin::VyrImage;
+
 namespace gametest {
 namespace {
 

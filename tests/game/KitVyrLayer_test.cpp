@@ -4,6 +4,8 @@
 #include "engine/SoftwareRenderer.h"
 #include "kit/VyrLayer.h"
 
+using tavolin::VyrLayer;
+
 namespace gametest {
 namespace {
 

@@ -2,6 +2,8 @@
 #include "engine/KeyValueStore.h"
 #include "kit/VyrNavigation.h"
 
+using tavolin::VyrNavigation;
+
 namespace gametest {
 namespace {
 

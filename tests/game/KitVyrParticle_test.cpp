@@ -1,6 +1,8 @@
 #include "KitFixture.h"
 #include "kit/VyrParticle.h"
 
+using tavolin::VyrParticle;
+
 namespace gametest {
 namespace {
 

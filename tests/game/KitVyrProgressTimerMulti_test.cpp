@@ -2,6 +2,9 @@
 #include "kit/VyrProgressBar.h"
 #include "kit/VyrProgressTimerMulti.h"
 
+using tavolin::VyrProgressBar;
+using tavolin::VyrProgressTimerMulti;
+
 namespace gametest {
 namespace {
 

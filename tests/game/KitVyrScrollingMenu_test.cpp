@@ -2,6 +2,9 @@
 #include "kit/VyrButtonImage.h"
 #include "kit/VyrScrollingMenu.h"
 
+using tavolin::VyrButtonImage;
+using tavolin::VyrScrollingMenu;
+
 namespace gametest {
 namespace {
 

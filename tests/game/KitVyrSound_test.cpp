@@ -4,6 +4,8 @@
 #include "app/Globals.h"
 #include "kit/VyrSound.h"
 
+using tavolin::VyrSound;
+
 namespace gametest {
 namespace {
 

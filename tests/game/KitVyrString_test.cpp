@@ -3,6 +3,8 @@
 #include "KitFixture.h"
 #include "kit/VyrString.h"
 
+using tavolin::VyrString;
+
 namespace gametest {
 namespace {
 

@@ -5,6 +5,9 @@
 #include "kit/VyrNavigation.h"
 #include "kit/VyrTimer.h"
 
+using tavolin::VyrNavigation;
+using tavolin::VyrTimer;
+
 namespace gametest {
 namespace {
 
@@ -12,7 +15,7 @@ class Ticker : public engine::Layer {
 public:
     static Ticker* create() {
         auto* t = new Ticker();
-        t->init();
+        EXPECT_TRUE(t->init());
         t->autorelease();
         return t;
     }

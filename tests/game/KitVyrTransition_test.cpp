@@ -6,6 +6,11 @@
 #include "engine/TransitionScene.h"
 #include "kit/VyrTransition.h"
 
+using tavolin::FlipX;
+using tavolin::kVyrTransitionCount;
+using tavolin::VyrNavigation;
+using tavolin::VyrTransitionScene;
+
 namespace gametest {
 namespace {
 
@@ -14,7 +19,7 @@ class WatchedScene : public engine::Scene {
 public:
     static WatchedScene* create(bool* freed) {
         auto* s = new WatchedScene();
-        s->init();
+        EXPECT_TRUE(s->init());
         s->m_freed = freed;
         s->autorelease();
         return s;

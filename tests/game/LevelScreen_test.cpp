@@ -15,6 +15,8 @@
 #include "kit/VyrButtonImage.h"
 #include "scenes/LevelScreen.h"
 
+using tavolin::VyrButtonImage;
+
 using tavolin::LevelScreen;
 
 using namespace engine;

@@ -10,9 +10,14 @@
 #include "scenes/Hair_Spa.h"
 #include "scenes/HelloWorld.h"
 
-using tavolin::HelloWorld;
+using tavolin::fx;
+using tavolin::fy;
+using tavolin::gridPoint;
+using tavolin::VyrImage;
+
 using tavolin::Hair_Spa;
 using tavolin::HairDesign3;
+using tavolin::HelloWorld;
 namespace scenes = tavolin::scenes;
 
 namespace gametest {

@@ -21,11 +21,13 @@
 #include "scenes/HelloWorld.h"
 #include "scenes/LevelScreen.h"
 
-using tavolin::HelloWorld;
-using tavolin::LevelScreen;
-using tavolin::HairStyleSelect;
+using tavolin::VyrButtonImage;
+
 using tavolin::Hair_Spa;
 using tavolin::HairDesignBase;
+using tavolin::HairStyleSelect;
+using tavolin::HelloWorld;
+using tavolin::LevelScreen;
 
 using namespace engine;
 
@@ -72,30 +74,76 @@ constexpr const char* kDesignCaseNames[] = {"HairStyleSelectDesign1", "HairStyle
 std::vector<LeaveCase> leaveCases() {
     std::vector<LeaveCase> cases;
     for (const char* design : kDesignNames)
-        cases.push_back({design, design, 0.5, 0, item<HairDesignBase>([](HairDesignBase& d) { return d.backItem; }),
-                         {kStopAll, kClick}, "showInterstitialAd", "LevelScreen"});
-    cases.push_back({"Hair_SpaBack", "Hair_Spa", 0.5, 0, item<Hair_Spa>([](Hair_Spa& s) { return s.backItem; }),
-                     {kStopAll, kClick}, "showInterstitialAd", "LevelScreen"});
-    cases.push_back({"Hair_SpaNext", "Hair_Spa", 0.5, 0, item<Hair_Spa>([](Hair_Spa& s) { return s.nextItem; }),
-                     {kStopAll, kClick}, "showInterstitialAd", "HairStyleSelect"});
+        cases.push_back({design,
+                         design,
+                         0.5,
+                         0,
+                         item<HairDesignBase>([](HairDesignBase& d) { return d.backItem; }),
+                         {kStopAll, kClick},
+                         "showInterstitialAd",
+                         "LevelScreen"});
+    cases.push_back({"Hair_SpaBack",
+                     "Hair_Spa",
+                     0.5,
+                     0,
+                     item<Hair_Spa>([](Hair_Spa& s) { return s.backItem; }),
+                     {kStopAll, kClick},
+                     "showInterstitialAd",
+                     "LevelScreen"});
+    cases.push_back({"Hair_SpaNext",
+                     "Hair_Spa",
+                     0.5,
+                     0,
+                     item<Hair_Spa>([](Hair_Spa& s) { return s.nextItem; }),
+                     {kStopAll, kClick},
+                     "showInterstitialAd",
+                     "HairStyleSelect"});
     const auto level = [](VyrButtonImage* LevelScreen::*field) {
         return item<LevelScreen>([field](LevelScreen& s) { return s.*field; });
     };
-    cases.push_back({"LevelScreenBack", "LevelScreen", 1.2, 0, level(&LevelScreen::backItem), {kOtherClick},
-                     "showMore", "HelloWorld"});
-    cases.push_back({"LevelScreenSpa", "LevelScreen", 1.2, 2, level(&LevelScreen::spaItem), {kOtherClick}, "hideMore",
-                     "Hair_Spa"});
-    cases.push_back({"LevelScreenStyle", "LevelScreen", 1.2, 2, level(&LevelScreen::styleItem), {kOtherClick},
-                     "showInterstitialAd", "HairStyleSelect"});
-    cases.push_back({"HairStyleSelectBack", "HairStyleSelect", 1.8, 0,
-                     item<HairStyleSelect>([](HairStyleSelect& s) { return s.backItem; }), {kOtherClick},
-                     "showInterstitialAd", "LevelScreen"});
+    cases.push_back({"LevelScreenBack",
+                     "LevelScreen",
+                     1.2,
+                     0,
+                     level(&LevelScreen::backItem),
+                     {kOtherClick},
+                     "showMore",
+                     "HelloWorld"});
+    cases.push_back(
+        {"LevelScreenSpa", "LevelScreen", 1.2, 2, level(&LevelScreen::spaItem), {kOtherClick}, "hideMore", "Hair_Spa"});
+    cases.push_back({"LevelScreenStyle",
+                     "LevelScreen",
+                     1.2,
+                     2,
+                     level(&LevelScreen::styleItem),
+                     {kOtherClick},
+                     "showInterstitialAd",
+                     "HairStyleSelect"});
+    cases.push_back({"HairStyleSelectBack",
+                     "HairStyleSelect",
+                     1.8,
+                     0,
+                     item<HairStyleSelect>([](HairStyleSelect& s) { return s.backItem; }),
+                     {kOtherClick},
+                     "showInterstitialAd",
+                     "LevelScreen"});
     for (int n = 1; n <= 6; ++n)
-        cases.push_back({kDesignCaseNames[n - 1], "HairStyleSelect", 1.8, 2,
+        cases.push_back({kDesignCaseNames[n - 1],
+                         "HairStyleSelect",
+                         1.8,
+                         2,
                          item<HairStyleSelect>([n](HairStyleSelect& s) { return s.designItem[std::size_t(n)]; }),
-                         {kOtherClick}, "mainScreenFalse", kDesignNames[n - 1]});
-    cases.push_back({"HelloWorldPlay", "HelloWorld", 3.2, 0, item<HelloWorld>([](HelloWorld& s) { return s.playItem; }),
-                     {"audio: effect \"Play Button.ogg\""}, "showInterstitialAd", "LevelScreen"});
+                         {kOtherClick},
+                         "mainScreenFalse",
+                         kDesignNames[n - 1]});
+    cases.push_back({"HelloWorldPlay",
+                     "HelloWorld",
+                     3.2,
+                     0,
+                     item<HelloWorld>([](HelloWorld& s) { return s.playItem; }),
+                     {"audio: effect \"Play Button.ogg\""},
+                     "showInterstitialAd",
+                     "LevelScreen"});
     return cases;
 }
 
@@ -104,8 +152,7 @@ class SceneLeaving : public gametest::GameTest, public ::testing::WithParamInter
 TEST_P(SceneLeaving, SoundsComeBeforeTheNextSceneIsBuilt) {
     const LeaveCase& c = GetParam();
     // One log of host calls and sounds, in the order they happen.
-    AudioEngine::instance().setObserver(
-        [this](const AudioEvent& e) { host.calls.push_back(formatAudioEvent(e)); });
+    AudioEngine::instance().setObserver([this](const AudioEvent& e) { host.calls.push_back(formatAudioEvent(e)); });
     boot(c.fromScene);
     advance(c.settle);
     Layer* layer = runningLayer<Layer>();

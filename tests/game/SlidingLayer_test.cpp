@@ -14,6 +14,8 @@
 #include "engine/Director.h"
 #include "engine/TouchDispatcher.h"
 
+using namespace tavolin;  // the kit under test
+
 using engine::TouchPhase;
 
 namespace {

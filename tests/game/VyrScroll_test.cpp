@@ -13,6 +13,11 @@
 #include "engine/MenuItem.h"
 #include "kit/VyrScrollingMenu.h"
 
+using tavolin::SlideDirection1;
+using tavolin::SlideHorizontal;
+using tavolin::SlideVertical;
+using tavolin::VyrScroll;
+
 using engine::TouchPhase;
 
 namespace {
