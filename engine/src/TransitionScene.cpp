@@ -117,18 +117,35 @@ Vec2 rimPoint(const Canvas& cv, float angle, bool ccw) {
     return cv.centre() + d * t;
 }
 
-/// The incoming scene shown over `sweep` degrees from straight up.
+/// The incoming scene shown over `sweep` degrees from straight up. Each
+/// quarter turn the sweep has passed is a plain rectangle of the scene
+/// (its pixels lie wholly inside the wedge when the centre is on a pixel
+/// corner, as on every even-sized canvas); only the quarter being swept is
+/// cut as a fan of triangles, whose coverage costs far more per pixel.
 void radialWipe(const Canvas& cv, const Texture2D* tex, float sweep, bool ccw) {
     if (!tex || sweep <= 0.f) return;
-    std::vector<float> angles;
-    for (float a = 0.f; a < sweep; a += kRadialStepDegrees) angles.push_back(a);
-    // The canvas corners belong on the outline, or the fan cuts them off.
     const Vec2 c = cv.centre();
+    int whole = 0;  // quarter turns drawn as rectangles
+    if (c.x == std::floor(c.x) && c.y == std::floor(c.y)) {
+        whole = std::min(4, static_cast<int>(sweep / 90.f));
+        for (int q = 0; q < whole; ++q) {
+            // Clockwise from straight up: top right, bottom right, bottom left, top left.
+            const bool right = (q < 2) != ccw, bottom = q == 1 || q == 2;
+            cv.part(tex,
+                    Rect(right ? c.x : 0.f, bottom ? c.y : 0.f, right ? cv.w - c.x : c.x, bottom ? cv.h - c.y : c.y),
+                    AT::identity());
+        }
+    }
+    const float from = 90.f * float(whole);
+    if (from >= sweep) return;
+    std::vector<float> angles;
+    for (float a = from; a < sweep; a += kRadialStepDegrees) angles.push_back(a);
+    // The canvas corners belong on the outline, or the fan cuts them off.
     for (Vec2 corner : {Vec2(cv.w, 0.f), Vec2(cv.w, cv.h), Vec2(0.f, cv.h), Vec2(0.f, 0.f)}) {
         const float dx = ccw ? c.x - corner.x : corner.x - c.x;
         float a = std::atan2(dx, c.y - corner.y) * 180.f / kPi;
         if (a < 0.f) a += 360.f;
-        if (a < sweep) angles.push_back(a);
+        if (a >= from && a < sweep) angles.push_back(a);
     }
     angles.push_back(std::min(sweep, 360.f));
     std::sort(angles.begin(), angles.end());

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "EngineFixture.h"
 #include "PixelTestSupport.h"
@@ -287,6 +290,58 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LookCase>& info) {
         return std::string(TransitionScene::kindName(info.param.kind)) + "_" + std::to_string(info.index);
     });
+
+// The radial wipes draw each quarter turn already swept as a rectangle and
+// cut only the quarter being swept as a fan: at every moment, both ways,
+// the new scene fills exactly the wedge from straight up to the sweep, the
+// old one the rest, with no seam where the rectangles meet the fan and
+// mixed pixels only along the edge that moves.
+class RadialWipes : public TransitionTest, public ::testing::WithParamInterface<TransitionKind> {};
+
+TEST_P(RadialWipes, ShowTheNewSceneInExactlyTheWedge) {
+    constexpr float kPiF = 3.14159265f;
+    const TransitionKind kind = GetParam();
+    const bool ccw = kind == TransitionKind::ProgressRadialCCW;
+    start(kind, 1.f);
+    int stepped = 1;
+    // Frames into the one-second wipe: in each quarter turn, and at exactly half a turn.
+    for (const int n : {6, 17, 31, 33, 50, 58}) {
+        frames(n - stepped);
+        stepped = n;
+        const engine::FramePixels f = frame();
+        float lastNew = -1.f, firstOld = 361.f;
+        int mixed = 0, fresh = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                // The pixel centre's angle from straight up, the way the wipe turns.
+                const float dx = (x + 0.5f - f.width * 0.5f) * (ccw ? -1.f : 1.f), dy = f.height * 0.5f - (y + 0.5f);
+                float angle = std::atan2(dx, dy) * 180.f / kPiF;
+                if (angle < 0.f) angle += 360.f;
+                const std::uint32_t p = f.at(x, y);
+                if (colorNear(p, kNew, 0)) {
+                    lastNew = std::max(lastNew, angle);
+                    ++fresh;
+                } else if (colorNear(p, kOld, 0)) {
+                    firstOld = std::min(firstOld, angle);
+                } else {
+                    ++mixed;
+                }
+            }
+        const std::string moment = std::string(TransitionScene::kindName(kind)) + " frame " + std::to_string(n);
+        // The sweep counts the frames after the one the wipe entered in: 6 degrees a frame.
+        const float sweep = 6.f * float(n - 1);
+        EXPECT_LT(lastNew, firstOld) << moment << ": the new scene is the wedge up to the sweep";
+        EXPECT_NEAR(lastNew, sweep, 1.f) << moment;
+        EXPECT_NEAR(firstOld, sweep, 1.f) << moment;
+        EXPECT_GT(fresh, 0) << moment;
+        EXPECT_LE(mixed, f.height) << moment << ": mixed pixels only along the moving edge";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(BothWays, RadialWipes,
+                         ::testing::Values(TransitionKind::ProgressRadialCW, TransitionKind::ProgressRadialCCW),
+                         [](const ::testing::TestParamInfo<TransitionKind>& info) {
+                             return std::string(TransitionScene::kindName(info.param));
+                         });
 
 TEST_F(TransitionTest, PageTurnShowsThePaleBackOfTheTurnedPage) {
     start(TransitionKind::PageTurn, 1.f);
