@@ -126,6 +126,13 @@ bool HelloWorld::init() {
     VyrTimer::VyrScheduleOnce(this, &HelloWorld::Settouchon, kFirstTouchDelay);
 
     create_SettingPanel();
+    // The share's canvas and the memory its copy goes to are made now, not
+    // in the share's tap: a frame-sized picture's first touch of fresh
+    // memory is most of what it costs.
+    if (engine::RenderTexture* canvas = shareCanvas()) {
+        const engine::Texture2D* pixels = canvas->getTexture();
+        m_shareBuffer.resize(std::size_t(pixels->pixelsWide()) * std::size_t(pixels->pixelsHigh()));
+    }
 
     GoogleAnalytics::sendScreen("Tavolin_HelloWorld");
     return true;
@@ -290,7 +297,9 @@ void HelloWorld::ShareWhenSaved(float dt) {
     if (!save) return;
     // Only a picture that really was written goes to the share sheet: a
     // failed save would otherwise hand over nothing, or the last share's file.
-    if (!save->finish()) {
+    const bool written = save->finish();
+    m_shareBuffer = save->takeBuffer();
+    if (!written) {
         shareFailed();
         return;
     }
@@ -302,11 +311,22 @@ void HelloWorld::shareFailed() {
     engine::log("HelloWorld: the screenshot \"%s\" could not be saved; nothing is shared", kShareFile);
 }
 
+engine::RenderTexture* HelloWorld::shareCanvas() {
+    const int width = static_cast<int>(kGridWidth * fx());
+    const int height = static_cast<int>(kGridHeight * fy());
+    engine::Texture2D* pixels = m_shareCanvas ? m_shareCanvas->getTexture() : nullptr;
+    if (pixels && pixels->pixelsWide() == width && pixels->pixelsHigh() == height) {
+        m_shareCanvas->clear(0, 0, 0, 0);
+    } else {
+        m_shareCanvas = engine::RenderTexture::create(width, height);
+    }
+    return m_shareCanvas.get();
+}
+
 std::shared_ptr<engine::PictureSave> HelloWorld::startScreenshot() {
     engine::Node* scene = getParent();
     if (!scene) return nullptr;
-    engine::RenderTexture* canvas =
-        engine::RenderTexture::create(static_cast<int>(kGridWidth * fx()), static_cast<int>(kGridHeight * fy()));
+    engine::RenderTexture* canvas = shareCanvas();
     if (!canvas) return nullptr;
 
     // The picture shows the menu itself, not its buttons.
@@ -320,7 +340,7 @@ std::shared_ptr<engine::PictureSave> HelloWorld::startScreenshot() {
 
     // Encoded and written off the engine thread, through a temporary file
     // and a rename, so the host never reads half a picture.
-    return canvas->saveToFileSoon(kShareFile);
+    return canvas->saveToFileSoon(kShareFile, std::move(m_shareBuffer));
 }
 
 // --- timers ---------------------------------------------------------------------------------

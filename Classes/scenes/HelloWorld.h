@@ -6,12 +6,15 @@
 // of the menu, saves it as "Image_Save.png" in the writable directory and
 // hands it to the host's share sheet.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Geometry.h"
 #include "engine/PictureSave.h"
 #include "engine/Ref.h"
+#include "engine/RenderTexture.h"
 #include "engine/Texture2D.h"
 #include "scenes/MenuSceneBase.h"
 
@@ -96,6 +99,8 @@ private:
     /// starts writing it to kShareFile; nullptr when it cannot be drawn.
     [[nodiscard]] std::shared_ptr<engine::PictureSave> startScreenshot();
     void shareFailed();
+    /// The share's canvas, the frame's size, transparent.
+    engine::RenderTexture* shareCanvas();
     /// The setting panel's sound picture for the current sound_flag.
     void showSoundPicture(const char* file);
 
@@ -106,6 +111,9 @@ private:
     engine::RefPtr<engine::Texture2D> m_soundOffPicture;
     /// The share's picture while it is being written.
     std::shared_ptr<engine::PictureSave> m_pendingShare;
+    engine::RefPtr<engine::RenderTexture> m_shareCanvas;
+    /// Where the share's picture is copied for its write (kept between shares).
+    std::vector<std::uint32_t> m_shareBuffer;
 };
 
 }  // namespace tavolin

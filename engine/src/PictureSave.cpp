@@ -45,6 +45,12 @@ bool PictureSave::finish() {
     return written;
 }
 
+std::vector<std::uint32_t> PictureSave::takeBuffer() {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return m_finished; });
+    return std::move(m_pixels);
+}
+
 // --- internal functions -------------------------------------------------------------
 
 void PictureSave::run() {
@@ -60,7 +66,6 @@ void PictureSave::run() {
     }
     {
         std::lock_guard lock(m_mutex);
-        m_pixels = {};
         m_written = written;
         m_notes = std::move(notes);
         m_finished = true;

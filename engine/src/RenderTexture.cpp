@@ -105,15 +105,17 @@ bool RenderTexture::saveToFile(const std::string& nameOrPath) const {
     return Image::savePng(savePathFor(nameOrPath), m_texture->data(), m_texture->pixelsWide(), m_texture->pixelsHigh());
 }
 
-std::shared_ptr<PictureSave> RenderTexture::saveToFileSoon(const std::string& nameOrPath) const {
+std::shared_ptr<PictureSave> RenderTexture::saveToFileSoon(const std::string& nameOrPath,
+                                                           std::vector<std::uint32_t> buffer) const {
     if (nameOrPath.empty()) {
         log("RenderTexture: saveToFileSoon needs a file name");
         return nullptr;
     }
     const std::uint32_t* first = m_texture->data();
     const std::size_t count = std::size_t(m_texture->pixelsWide()) * std::size_t(m_texture->pixelsHigh());
-    return PictureSave::start(savePathFor(nameOrPath), std::vector<std::uint32_t>(first, first + count),
-                              m_texture->pixelsWide(), m_texture->pixelsHigh());
+    buffer.assign(first, first + count);
+    return PictureSave::start(savePathFor(nameOrPath), std::move(buffer), m_texture->pixelsWide(),
+                              m_texture->pixelsHigh());
 }
 
 Image RenderTexture::newImage() const {

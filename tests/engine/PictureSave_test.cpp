@@ -67,6 +67,8 @@ TEST_P(PictureSaveTest, TheFileIsWholeAndInPlaceOnceFinished) {
     EXPECT_EQ(back.pixels(), px);
     EXPECT_TRUE(othersIn(dir.path(), "shot.png").empty());
     EXPECT_TRUE(log.lines().empty());
+    // The memory comes back for the next save to copy into.
+    EXPECT_GE(save->takeBuffer().capacity(), px.size());
 }
 
 TEST_P(PictureSaveTest, AFailedSaveIsLoggedOnceByWhoeverAsksAndLeavesTheOldFile) {

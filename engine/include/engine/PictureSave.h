@@ -34,6 +34,9 @@ public:
     /// (the first call only), and the old file, if any, is left as it was.
     [[nodiscard]] bool finish();
     [[nodiscard]] const std::string& path() const { return m_path; }
+    /// After finish(): the memory the pixels were in, for the next save to
+    /// copy into (its contents are not the picture's any more).
+    [[nodiscard]] std::vector<std::uint32_t> takeBuffer();
 
     PictureSave(std::string path, std::vector<std::uint32_t> pixels, int width, int height);
 
@@ -44,7 +47,7 @@ private:
     const std::string m_path;
     const int m_width;
     const int m_height;
-    std::vector<std::uint32_t> m_pixels;  // given back once written
+    std::vector<std::uint32_t> m_pixels;  // kept for takeBuffer() once written
 
     mutable std::mutex m_mutex;
     std::condition_variable m_done;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Geometry.h"
 #include "engine/Image.h"
@@ -65,8 +66,10 @@ public:
     [[nodiscard]] bool saveToFile(const std::string& nameOrPath) const;
     /// The same without stalling the frame: the pixels are copied now and
     /// written off the engine thread (see PictureSave). nullptr, logged,
-    /// without a name.
-    [[nodiscard]] std::shared_ptr<PictureSave> saveToFileSoon(const std::string& nameOrPath) const;
+    /// without a name. The copy goes into `buffer` when it is big enough
+    /// (one a save gave back: no fresh memory to touch).
+    [[nodiscard]] std::shared_ptr<PictureSave> saveToFileSoon(const std::string& nameOrPath,
+                                                              std::vector<std::uint32_t> buffer = {}) const;
     /// Where saveToFile(nameOrPath) writes.
     [[nodiscard]] static std::string savePathFor(const std::string& nameOrPath);
     /// A copy of the pixels as an image.
