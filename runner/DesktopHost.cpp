@@ -13,7 +13,7 @@ namespace desktop {
 using engine::Color4B;
 using engine::HostArg;
 using engine::HostValue;
-using namespace hostclass;
+using namespace tavolin::hostclass;
 
 namespace {
 
@@ -245,24 +245,29 @@ std::vector<DesktopHost::CardView> DesktopHost::cardsShown() const {
             {Card::Banner, engine::Rect(0, bottom, kDesignWidth, height), {"Banner ad"}, kBannerColour, kLightInk});
     }
     if (m_moreShown)
-        cards.push_back({Card::MoreBadge, engine::Rect(kDesignWidth - 190, kDesignHeight - 70, 180, 60),
-                         {"More games"}, kBadgeColour, kLightInk});
+        cards.push_back({Card::MoreBadge,
+                         engine::Rect(kDesignWidth - 190, kDesignHeight - 70, 180, 60),
+                         {"More games"},
+                         kBadgeColour,
+                         kLightInk});
     float messageTop = 760;
     for (const Timed& t : m_timed) {
         switch (t.card) {
             case Card::Interstitial:
             case Card::VideoAd:
-                cards.push_back({t.card, engine::Rect(84, 112, 600, 800), {t.text, "(closes by itself)"}, kCardColour,
-                                 kInk});
+                cards.push_back(
+                    {t.card, engine::Rect(84, 112, 600, 800), {t.text, "(closes by itself)"}, kCardColour, kInk});
                 break;
             case Card::Share:
                 cards.push_back({t.card, engine::Rect(104, 420, 560, 180), {"Share sheet", t.text}, kCardColour, kInk});
                 break;
             case Card::Message: {
                 const auto nl = t.text.find('\n');
-                cards.push_back({t.card, engine::Rect(104, messageTop - 150, 560, 150),
+                cards.push_back({t.card,
+                                 engine::Rect(104, messageTop - 150, 560, 150),
                                  {t.text.substr(0, nl), nl == std::string::npos ? "" : t.text.substr(nl + 1)},
-                                 kMessageColour, kInk});
+                                 kMessageColour,
+                                 kInk});
                 messageTop -= 165;
                 break;
             }

@@ -9,7 +9,6 @@
 #include "app/NativeEntry.h"
 #include "app/SceneRegistry.h"
 #include "engine/Audio.h"
-#include "engine/Texture2D.h"
 #include "engine/FileSystem.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
@@ -17,6 +16,7 @@
 #include "engine/Scene.h"
 #include "engine/SoftwareRenderer.h"
 #include "engine/SpriteFrameCache.h"
+#include "engine/Texture2D.h"
 #include "engine/TextureCache.h"
 #include "platform/HostCallbacks.h"
 
@@ -197,7 +197,7 @@ void Session::start(bool shotFollows) {
         // step reads it, then reports the height left for the game view.
         // A fixed key the store always takes.
         (void)engine::KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", !m_config.bannerAtTop);
-        AndroidJNI::ScaleMyView(std::to_string(100 - percent));
+        tavolin::AndroidJNI::ScaleMyView(std::to_string(100 - percent));
     }
 }
 
@@ -241,16 +241,16 @@ void Session::surfaceRecreated() {
 void Session::hostCallback(HostCallback callback, const std::string& argument) {
     switch (callback) {
         case HostCallback::ScaleMyView:
-            AndroidJNI::ScaleMyView(argument);
+            tavolin::AndroidJNI::ScaleMyView(argument);
             break;
         case HostCallback::SaveShareCallback:
-            AndroidJNI::saveShareCallback();
+            tavolin::AndroidJNI::saveShareCallback();
             break;
         case HostCallback::IsAdColonyAdAvailable:
-            AndroidJNI::isAdColonyAdAvailable();
+            tavolin::AndroidJNI::isAdColonyAdAvailable();
             break;
         case HostCallback::AdColonyVideoShown:
-            AndroidJNI::AdColonyVideoShown();
+            tavolin::AndroidJNI::AdColonyVideoShown();
             break;
     }
 }

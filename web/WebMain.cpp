@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,10 +75,10 @@ void traceLine(const std::string& line) {
     if (line.find(" store: flush") != std::string::npos || host) r.storageDirty = true;
     // Analytics stay on the device: analytics.jsonl in the page's storage and
     // the console, never the network.
-    if (host && line.find(hostclass::kAnalytics) != std::string::npos)
+    if (host && line.find(tavolin::hostclass::kAnalytics) != std::string::npos)
         EM_ASM({ console.info('analytics: ' + UTF8ToString($0)); }, line.c_str());
     // The picture is saved; the page offers it to the browser's share sheet.
-    if (host && line.find(std::string(hostclass::kBridge) + ".SaveImageAndroidJNI") != std::string::npos)
+    if (host && line.find(std::string(tavolin::hostclass::kBridge) + ".SaveImageAndroidJNI") != std::string::npos)
         r.sharePending = true;
     if (!r.traceToConsole) return;
     EM_ASM({ Module.tavolinTrace(UTF8ToString($0)); }, line.c_str());
@@ -228,7 +228,11 @@ EMSCRIPTEN_KEEPALIVE int tavolin_play_script(double budgetMs) {
             } else if (const auto* shot = std::get_if<ShotStep>(&step.action)) {
                 // Written as the native runner writes it; the page picks it up.
                 if (r.session->shot(shot->fileName))
-                    EM_ASM({ if (Module.tavolinShot) Module.tavolinShot(UTF8ToString($0)); }, shot->fileName.c_str());
+                    EM_ASM(
+                        {
+                            if (Module.tavolinShot) Module.tavolinShot(UTF8ToString($0));
+                        },
+                        shot->fileName.c_str());
             } else {
                 r.session->play(step.action);
             }
@@ -263,8 +267,7 @@ EMSCRIPTEN_KEEPALIVE void tavolin_touch(int phase, const float* points, int coun
     Runner& r = runner();
     if (!r.session || count <= 0 || count > 32) return;
     std::vector<engine::TouchPoint> touches;
-    for (int i = 0; i < count; ++i)
-        touches.push_back({int(points[3 * i]), points[3 * i + 1], points[3 * i + 2]});
+    for (int i = 0; i < count; ++i) touches.push_back({int(points[3 * i]), points[3 * i + 1], points[3 * i + 2]});
     r.session->touchPixels(engine::TouchPhase(std::clamp(phase, 0, 3)), touches);
 }
 

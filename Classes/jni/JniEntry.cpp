@@ -98,7 +98,7 @@ JNIEXPORT jint JNICALL Java_com_elvora_engine_EngineNative_nativeJniVersion(JNIE
 /// Where the assets and the writable directory are, and the tracking id;
 /// called before the first surface.
 JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeConfigure(JNIEnv* env, jclass, jstring assets,
-                                                                            jstring writable, jstring trackingId) {
+                                                                           jstring writable, jstring trackingId) {
     engine::FileSystem::setAssetRoot(toString(env, assets));
     engine::FileSystem::setWritablePath(toString(env, writable));
     const std::string id = toString(env, trackingId);
@@ -122,22 +122,22 @@ JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeRender(JNIEnv*,
 }
 
 JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
-                                                                               jfloat y) {
+                                                                              jfloat y) {
     oneTouch(engine::TouchPhase::Began, id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x,
-                                                                             jfloat y) {
+                                                                            jfloat y) {
     oneTouch(engine::TouchPhase::Ended, id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeTouchesMove(JNIEnv* env, jclass, jintArray ids,
-                                                                              jfloatArray xs, jfloatArray ys) {
+                                                                             jfloatArray xs, jfloatArray ys) {
     touches(env, engine::TouchPhase::Moved, ids, xs, ys);
 }
 
 JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeTouchesCancel(JNIEnv* env, jclass, jintArray ids,
-                                                                                jfloatArray xs, jfloatArray ys) {
+                                                                               jfloatArray xs, jfloatArray ys) {
     touches(env, engine::TouchPhase::Cancelled, ids, xs, ys);
 }
 
@@ -177,8 +177,8 @@ JNIEXPORT jstring JNICALL Java_com_elvora_engine_EngineNative_nativeTakeLog(JNIE
 /// (promotion pop-up off), to watch for reference leaks.
 JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeBridgeRoundTrips(JNIEnv*, jclass, jint count) {
     for (jint i = 0; i < count; ++i) {
-        demoClass::VyrPromotion_ShowHomeScreenPopup(false);
-        demoClass::Open_Share_Sheet();
+        tavolin::demoClass::VyrPromotion_ShowHomeScreenPopup(false);
+        tavolin::demoClass::Open_Share_Sheet();
     }
 }
 
@@ -186,19 +186,19 @@ JNIEXPORT void JNICALL Java_com_elvora_engine_EngineNative_nativeBridgeRoundTrip
 
 JNIEXPORT void JNICALL Java_com_elvora_tavolin_AndroidJNI_ScaleMyView(JNIEnv* env, jclass, jstring text) {
     std::string value = toString(env, text);
-    onEngineThread([value] { AndroidJNI::ScaleMyView(value); });
+    onEngineThread([value] { tavolin::AndroidJNI::ScaleMyView(value); });
 }
 
 JNIEXPORT void JNICALL Java_com_elvora_tavolin_AndroidJNI_saveShareCallback(JNIEnv*, jclass) {
-    onEngineThread([] { AndroidJNI::saveShareCallback(); });
+    onEngineThread([] { tavolin::AndroidJNI::saveShareCallback(); });
 }
 
 JNIEXPORT void JNICALL Java_com_elvora_tavolin_AndroidJNI_isAdColonyAdAvailable(JNIEnv*, jclass) {
-    onEngineThread([] { AndroidJNI::isAdColonyAdAvailable(); });
+    onEngineThread([] { tavolin::AndroidJNI::isAdColonyAdAvailable(); });
 }
 
 JNIEXPORT void JNICALL Java_com_elvora_tavolin_AndroidJNI_AdColonyVideoShown(JNIEnv*, jclass) {
-    onEngineThread([] { AndroidJNI::AdColonyVideoShown(); });
+    onEngineThread([] { tavolin::AndroidJNI::AdColonyVideoShown(); });
 }
 
 }  // extern "C"

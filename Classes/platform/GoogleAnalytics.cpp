@@ -5,6 +5,8 @@
 #include "platform/HostCall.h"
 #include "platform/HostClasses.h"
 
+namespace tavolin {
+
 namespace {
 constexpr const char* kTag = "GoogleAnalyticsJni";
 
@@ -40,3 +42,5 @@ void GoogleAnalytics::setDispatchInterval(int seconds) {
 void GoogleAnalytics::setTrackUncaughtExceptions(bool enabled) {
     forward("setTrackUncaughtExceptions", "(Z)V", {enabled});
 }
+
+}  // namespace tavolin

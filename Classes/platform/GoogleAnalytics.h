@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tavolin {
+
 class GoogleAnalytics {
 public:
     static void setTrackerWithTrackingId(const std::string& id);
@@ -13,3 +15,5 @@ public:
     static void setDispatchInterval(int seconds);
     static void setTrackUncaughtExceptions(bool enabled);
 };
+
+}  // namespace tavolin

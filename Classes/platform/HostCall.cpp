@@ -1,6 +1,6 @@
 #include "platform/HostCall.h"
 
-namespace hostcall {
+namespace tavolin::hostcall {
 
 bool callStatic(const char* classPath, const char* name, const char* signature,
                 const std::vector<engine::HostArg>& args) {
@@ -12,4 +12,4 @@ bool callStatic(const char* classPath, const char* name, const char* signature,
     return true;
 }
 
-}  // namespace hostcall
+}  // namespace tavolin::hostcall

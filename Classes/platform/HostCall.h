@@ -7,10 +7,10 @@
 
 #include "engine/HostBridge.h"
 
-namespace hostcall {
+namespace tavolin::hostcall {
 
 /// Calls a static host method; false when the host does not have it.
 [[nodiscard]] bool callStatic(const char* classPath, const char* name, const char* signature,
                               const std::vector<engine::HostArg>& args = {});
 
-}  // namespace hostcall
+}  // namespace tavolin::hostcall

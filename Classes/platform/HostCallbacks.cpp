@@ -12,6 +12,8 @@
 #include "engine/MessageBox.h"
 #include "platform/demoClass.h"
 
+namespace tavolin {
+
 namespace {
 
 // The usual decimal reading: optional blanks, an optional sign, digits;
@@ -69,3 +71,5 @@ void AdColonyVideoShown() {
 }
 
 }  // namespace AndroidJNI
+
+}  // namespace tavolin

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace AndroidJNI {
+namespace tavolin::AndroidJNI {
 
 /// The percentage of the screen height left for the game view, as text.
 void ScaleMyView(std::string_view text);
@@ -12,4 +12,4 @@ void saveShareCallback();
 void isAdColonyAdAvailable();
 void AdColonyVideoShown();
 
-}  // namespace AndroidJNI
+}  // namespace tavolin::AndroidJNI

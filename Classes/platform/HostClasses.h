@@ -3,7 +3,7 @@
 // uses. The activity path is the host's; the others are the paths our host
 // app and engine glue use (the desktop and test hosts serve the same ones).
 
-namespace hostclass {
+namespace tavolin::hostclass {
 
 /// The host's activity.
 inline constexpr const char* kActivity = "com/elvora/tavolin/Tavolin";
@@ -23,4 +23,4 @@ inline constexpr const char* kActivityInstanceSig = "()Lcom/elvora/tavolin/Tavol
 inline constexpr const char* kVoidSig = "()V";
 inline constexpr const char* kStringVoidSig = "(Ljava/lang/String;)V";
 
-}  // namespace hostclass
+}  // namespace tavolin::hostclass

@@ -13,6 +13,8 @@
 #include "platform/HostCall.h"
 #include "platform/HostClasses.h"
 
+namespace tavolin {
+
 using namespace hostclass;
 
 namespace {
@@ -92,3 +94,5 @@ void demoClass::ScaleMyView_Global() {
     tavolin::saveSetting("Scale_Ratio", factor);
     engine::log("Scale : %f", double(store.getFloatForKey("Scale_Ratio", 1.f)));
 }
+
+}  // namespace tavolin

@@ -4,6 +4,8 @@
 // up by class path, name and signature, calls it and returns; a method the
 // host lacks is skipped silently. Nothing waits for the host.
 
+namespace tavolin {
+
 class demoClass {
 public:
     static void VyrPromotion_ShowMoreButton();
@@ -38,3 +40,5 @@ public:
     static void ConfigureAdColony() {}
     static bool isValidForAdColonyAd() { return false; }
 };
+
+}  // namespace tavolin

@@ -65,25 +65,25 @@ protected:
 };
 
 TEST_F(DesktopHostTest, ServesEveryMethodTheGameCalls) {
-    demoClass::VyrPromotion_ShowMoreButton();
-    demoClass::VyrPromotion_HideMoreButton();
-    demoClass::VyrPromotion_ShowHomeScreenPopup(true);
-    demoClass::VyrPromotion_ShowHomeScreenPopup(false);
-    demoClass::ShowFullScreenAd();
-    demoClass::Open_Share_Sheet();
-    demoClass::setMultiTouchOn(false);
-    demoClass::setMultiTouchOn(true);
-    demoClass::Show_Banner();
-    demoClass::Hide_Banner();
-    demoClass::My_LanguageCodeIs("fr");
-    demoClass::ShowAdColonyAd();
-    demoClass::GetActivityInstance();
-    GoogleAnalytics::setTrackerWithTrackingId("UA-1");
-    GoogleAnalytics::sendScreen("Tavolin_LevelScreen");
-    GoogleAnalytics::sendEvent("ui", "tap", "play", 3);
-    GoogleAnalytics::setCustomDimension(2, "blond");
-    GoogleAnalytics::setDispatchInterval(30);
-    GoogleAnalytics::setTrackUncaughtExceptions(true);
+    tavolin::demoClass::VyrPromotion_ShowMoreButton();
+    tavolin::demoClass::VyrPromotion_HideMoreButton();
+    tavolin::demoClass::VyrPromotion_ShowHomeScreenPopup(true);
+    tavolin::demoClass::VyrPromotion_ShowHomeScreenPopup(false);
+    tavolin::demoClass::ShowFullScreenAd();
+    tavolin::demoClass::Open_Share_Sheet();
+    tavolin::demoClass::setMultiTouchOn(false);
+    tavolin::demoClass::setMultiTouchOn(true);
+    tavolin::demoClass::Show_Banner();
+    tavolin::demoClass::Hide_Banner();
+    tavolin::demoClass::My_LanguageCodeIs("fr");
+    tavolin::demoClass::ShowAdColonyAd();
+    tavolin::demoClass::GetActivityInstance();
+    tavolin::GoogleAnalytics::setTrackerWithTrackingId("UA-1");
+    tavolin::GoogleAnalytics::sendScreen("Tavolin_LevelScreen");
+    tavolin::GoogleAnalytics::sendEvent("ui", "tap", "play", 3);
+    tavolin::GoogleAnalytics::setCustomDimension(2, "blond");
+    tavolin::GoogleAnalytics::setDispatchInterval(30);
+    tavolin::GoogleAnalytics::setTrackUncaughtExceptions(true);
     EXPECT_EQ(missing(), 0u);
     std::vector<std::string> names;
     for (const auto& e : events) names.push_back(e.name);
@@ -118,10 +118,10 @@ TEST_F(DesktopHostTest, AMethodWithAnotherSignatureIsMissing) {
 
 TEST_F(DesktopHostTest, AnalyticsAreAppendedAsJsonLines) {
     now = 1.5;
-    GoogleAnalytics::sendScreen("Tavolin_Hair_Spa");
+    tavolin::GoogleAnalytics::sendScreen("Tavolin_Hair_Spa");
     now = 2.25;
-    GoogleAnalytics::sendEvent("a \"quoted\" \\ word", "line\nbreak", "", -4);
-    GoogleAnalytics::setTrackUncaughtExceptions(false);
+    tavolin::GoogleAnalytics::sendEvent("a \"quoted\" \\ word", "line\nbreak", "", -4);
+    tavolin::GoogleAnalytics::setTrackUncaughtExceptions(false);
     const auto lines = runnertest::splitLines(runnertest::readText((dir / "analytics.jsonl").string()));
     const std::vector<std::string> expected = {
         R"({"time":1.500,"method":"sendScreen","args":["Tavolin_Hair_Spa"]})",
@@ -134,8 +134,8 @@ TEST_F(DesktopHostTest, AnUnwritableAnalyticsFileIsLoggedOnceAndTheGameGoesOn) {
     std::vector<std::string> logs;
     auto previous = engine::setLogSink([&](const std::string& l) { logs.push_back(l); });
     std::filesystem::create_directories(dir / "analytics.jsonl");  // a folder in the file's place
-    GoogleAnalytics::sendScreen("Tavolin_HelloWorld");
-    GoogleAnalytics::sendScreen("Tavolin_LevelScreen");
+    tavolin::GoogleAnalytics::sendScreen("Tavolin_HelloWorld");
+    tavolin::GoogleAnalytics::sendScreen("Tavolin_LevelScreen");
     engine::setLogSink(previous);
     EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
                             [](const std::string& l) { return l.find("DesktopHost: cannot append") == 0; }),
@@ -144,12 +144,12 @@ TEST_F(DesktopHostTest, AnUnwritableAnalyticsFileIsLoggedOnceAndTheGameGoesOn) {
 
 TEST_F(DesktopHostTest, TheMoreBadgeShowsWhileShown) {
     EXPECT_FALSE(drawnAt(670, 985));
-    demoClass::VyrPromotion_ShowMoreButton();
+    tavolin::demoClass::VyrPromotion_ShowMoreButton();
     EXPECT_TRUE(host->isShowing(Card::MoreBadge));
     EXPECT_TRUE(drawnAt(670, 985));
     host->advance(100);
     EXPECT_TRUE(drawnAt(670, 985));
-    demoClass::VyrPromotion_HideMoreButton();
+    tavolin::demoClass::VyrPromotion_HideMoreButton();
     EXPECT_FALSE(drawnAt(670, 985));
 }
 
@@ -174,16 +174,17 @@ TEST_P(DesktopHostTimedCard, ShowsForItsMomentThenGoes) {
     EXPECT_FALSE(drawnAt(384, 512));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cards, DesktopHostTimedCard,
-    ::testing::Values(TimedCard{"interstitial", &demoClass::ShowFullScreenAd, Card::Interstitial,
-                                desktop::kInterstitialSeconds},
-                      TimedCard{"video", &demoClass::ShowAdColonyAd, Card::VideoAd, desktop::kVideoAdSeconds},
-                      TimedCard{"share", &demoClass::Open_Share_Sheet, Card::Share, desktop::kShareCardSeconds}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cards, DesktopHostTimedCard,
+                         ::testing::Values(TimedCard{"interstitial", &tavolin::demoClass::ShowFullScreenAd,
+                                                     Card::Interstitial, desktop::kInterstitialSeconds},
+                                           TimedCard{"video", &tavolin::demoClass::ShowAdColonyAd, Card::VideoAd,
+                                                     desktop::kVideoAdSeconds},
+                                           TimedCard{"share", &tavolin::demoClass::Open_Share_Sheet, Card::Share,
+                                                     desktop::kShareCardSeconds}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DesktopHostTest, TheShareCardNamesTheSavedFile) {
-    demoClass::Open_Share_Sheet();
+    tavolin::demoClass::Open_Share_Sheet();
     EXPECT_EQ(host->cardTexts(), (std::vector<std::string>{"Image_Save.png"}));
 }
 
@@ -198,12 +199,12 @@ TEST_F(DesktopHostTest, MessageCardsStackAndTheOldestGivesWay) {
 }
 
 TEST_F(DesktopHostTest, TheBannerStripFollowsTheGameAndTheOption) {
-    demoClass::Show_Banner();
+    tavolin::demoClass::Show_Banner();
     EXPECT_TRUE(host->isShowing(Card::Banner));
     EXPECT_EQ(host->bannerPercent(), desktop::kDefaultBannerPercent);
     EXPECT_TRUE(drawnAt(384, 50));
     EXPECT_FALSE(drawnAt(384, 150));
-    demoClass::Hide_Banner();
+    tavolin::demoClass::Hide_Banner();
     EXPECT_FALSE(drawnAt(384, 50));
     host->setBannerPercent(25);
     EXPECT_TRUE(drawnAt(384, 250));

@@ -52,7 +52,7 @@ public:
         EXPECT_TRUE(engine::KeyValueStore::instance().setFloatForKey("probe", float(touches.front()->getLocation().x)));
     }
     void keyBackClicked() override {
-        demoClass::VyrPromotion_ShowMoreButton();
+        tavolin::demoClass::VyrPromotion_ShowMoreButton();
         engine::showMessageBox("Saved", "Probe");
     }
 };

@@ -152,7 +152,7 @@ TEST_F(AppTest, ScaleMyViewSqueezesTheRunningSceneAndTheNextOne) {
         EXPECT_TRUE(KeyValueStore::instance().setBoolForKey("Ad_Gravity_Bottom", c.bannerAtBottom));
         // Held here so that it can still be looked at once it has been replaced.
         engine::RefPtr<Scene> scene(director().getRunningScene());
-        AndroidJNI::ScaleMyView(c.text);
+        tavolin::AndroidJNI::ScaleMyView(c.text);
         EXPECT_EQ(scene->getAnchorPoint(), c.anchor);
         advance(0.5);
         EXPECT_NEAR(scene->getScaleY(), c.factor, 1e-6f);
@@ -176,13 +176,13 @@ TEST_F(AppTest, ScaleMyViewSqueezesTheRunningSceneAndTheNextOne) {
 
 TEST_F(AppTest, TheSameReportAfterTheAnimationStoresNothing) {
     boot();
-    AndroidJNI::ScaleMyView("90");
+    tavolin::AndroidJNI::ScaleMyView("90");
     advance(0.6);
     std::vector<std::string> writes;
     KeyValueStore::instance().setObserver([&](const StoreEvent& e) {
         if (e.kind == StoreEvent::Kind::Set) writes.push_back(e.key + " = " + e.value);
     });
-    AndroidJNI::ScaleMyView("90");
+    tavolin::AndroidJNI::ScaleMyView("90");
     EXPECT_TRUE(writes.empty());
     EXPECT_EQ(director().getRunningScene()->numberOfRunningActions(), 0u);
     EXPECT_TRUE(logged("90 View Scale"));
@@ -193,7 +193,7 @@ TEST_F(AppTest, TextWithoutANumberChangesNothing) {
     Scene* scene = director().getRunningScene();
     for (const char* text : {"", "abc", "-", " + "}) {
         SCOPED_TRACE(text);
-        AndroidJNI::ScaleMyView(text);
+        tavolin::AndroidJNI::ScaleMyView(text);
         advance(0.6);
         EXPECT_FLOAT_EQ(scene->getScaleY(), 1.f);
         EXPECT_FLOAT_EQ(ScalePixels, 100.f);
@@ -209,7 +209,7 @@ TEST_F(AppTest, AReportBeyondAHundredIsLoggedAndTakenAsAHundred) {
           std::tuple{"-99999999999", -100.f, "ScaleMyView: \"-99999999999\" per cent is beyond 100, taken as -100"},
           std::tuple{"101", 100.f, "ScaleMyView: \"101\" per cent is beyond 100, taken as 100"}}) {
         SCOPED_TRACE(text);
-        AndroidJNI::ScaleMyView(text);
+        tavolin::AndroidJNI::ScaleMyView(text);
         EXPECT_FLOAT_EQ(ScalePixels, taken);
         EXPECT_TRUE(logged(line));
     }
@@ -235,13 +235,13 @@ TEST_F(AppTest, AStoredFactorOutOfRangeIsBroughtIntoRangeByTheNextScene) {
 }
 
 TEST_F(AppTest, NoRunningSceneMeansTheStepDoesNothing) {
-    AndroidJNI::ScaleMyView("90");  // before start-up
+    tavolin::AndroidJNI::ScaleMyView("90");  // before start-up
     EXPECT_FLOAT_EQ(KeyValueStore::instance().getFloatForKey("Scale_Ratio", 1.f), 1.f);
 }
 
 TEST_F(AppTest, PushCarriesTheFactorButLeavesTheSceneBelowAlone) {
     boot();
-    AndroidJNI::ScaleMyView("90");
+    tavolin::AndroidJNI::ScaleMyView("90");
     advance(0.6);
     Scene* below = director().getRunningScene();
     Scene* top = Scene::create();

@@ -16,7 +16,7 @@
 
 namespace gametest {
 
-using namespace hostclass;
+using namespace tavolin::hostclass;
 
 RecordingHost::RecordingHost() = default;
 

@@ -323,7 +323,7 @@ TEST_F(SpaTest, EveryToolCanBeFetchedAgainAndReturnsHome) {
 // --- the banner squeeze ------------------------------------------------------------------------
 
 TEST_F(SpaTest, DraggedBottleStaysUnderTheFingerWhileTheViewIsSqueezed) {
-    AndroidJNI::ScaleMyView("90");
+    tavolin::AndroidJNI::ScaleMyView("90");
     advance(0.6);
     engine::Scene* scene = engine::Director::instance().getRunningScene();
     ASSERT_NEAR(scene->getScaleY(), 0.91f, 1e-4f);

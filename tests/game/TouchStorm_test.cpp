@@ -44,13 +44,13 @@ constexpr int kFingers = 5;
 constexpr int kSettleFrames = 180;
 /// Longer than any one-shot sound of the game, in seconds.
 constexpr double kLongerThanAnyEffect = 600.0;
-constexpr float kWidth = 768.f;   // design points
+constexpr float kWidth = 768.f;  // design points
 constexpr float kHeight = 1024.f;
 
 /// Texts a confused or hostile host might send with ScaleMyView.
-constexpr std::array<const char*, 14> kStrangeHostText = {
-    "", "90", "-5", "abc", "99999999999", "1e309", "nan", "-2147483648", "0x10", " 90", "50%", "\x01\x7f\xff",
-    "100", "-0"};
+constexpr std::array<const char*, 14> kStrangeHostText = {"",      "90",           "-5",          "abc",  "99999999999",
+                                                          "1e309", "nan",          "-2147483648", "0x10", " 90",
+                                                          "50%",   "\x01\x7f\xff", "100",         "-0"};
 
 // --- the storm ------------------------------------------------------------------------
 
@@ -65,7 +65,8 @@ public:
 
     /// `withBack`: the Back key is among the events (it soon leads back to
     /// the main menu, so only the last round of a storm presses it).
-    void play(int events, bool withBack, const std::function<void(TouchPhase, std::vector<engine::TouchPoint>)>& touches,
+    void play(int events, bool withBack,
+              const std::function<void(TouchPhase, std::vector<engine::TouchPoint>)>& touches,
               const std::function<void()>& frame) {
         for (int n = 0; n < events; ++n) {
             const std::uint32_t r = below(100);
@@ -136,10 +137,18 @@ private:
 
     void hostCallback() {
         switch (below(4)) {
-            case 0: AndroidJNI::ScaleMyView(kStrangeHostText[below(kStrangeHostText.size())]); break;
-            case 1: AndroidJNI::saveShareCallback(); break;
-            case 2: AndroidJNI::isAdColonyAdAvailable(); break;
-            default: AndroidJNI::AdColonyVideoShown(); break;
+            case 0:
+                tavolin::AndroidJNI::ScaleMyView(kStrangeHostText[below(kStrangeHostText.size())]);
+                break;
+            case 1:
+                tavolin::AndroidJNI::saveShareCallback();
+                break;
+            case 2:
+                tavolin::AndroidJNI::isAdColonyAdAvailable();
+                break;
+            default:
+                tavolin::AndroidJNI::AdColonyVideoShown();
+                break;
         }
     }
 
@@ -159,8 +168,8 @@ struct StormCase {
 void PrintTo(const StormCase& c, std::ostream* out) { *out << c.scene << " (seed " << c.seed << ")"; }
 
 constexpr StormCase kStorms[] = {
-    {"SplashActivity", 101}, {"HelloWorld", 102},  {"LevelScreen", 103},  {"HairStyleSelect", 104},
-    {"Hair_Spa", 105},       {"HairDesign1", 106}, {"HairDesign2", 107},  {"HairDesign3", 108},
+    {"SplashActivity", 101}, {"HelloWorld", 102},  {"LevelScreen", 103}, {"HairStyleSelect", 104},
+    {"Hair_Spa", 105},       {"HairDesign1", 106}, {"HairDesign2", 107}, {"HairDesign3", 108},
     {"HairDesign4", 109},    {"HairDesign5", 110}, {"HairDesign6", 111},
 };
 
@@ -212,7 +221,8 @@ TEST_P(TouchStormTest, GameStaysWholeAndLeavesNothingBehind) {
     Storm events(storm.seed);
     for (int round = 0; round < kRounds; ++round) {
         events.play(
-            kEventsPerRound, round == kRounds - 1, [this](TouchPhase p, const std::vector<engine::TouchPoint>& pts) { touches(p, pts); },
+            kEventsPerRound, round == kRounds - 1,
+            [this](TouchPhase p, const std::vector<engine::TouchPoint>& pts) { touches(p, pts); },
             [this] { frames(1); });
         // Every finger lifts before the game is judged.
         std::vector<engine::TouchPoint> all;
@@ -240,8 +250,8 @@ TEST_P(TouchStormTest, GameStaysWholeAndLeavesNothingBehind) {
 TEST(TouchStormTable, CoversEveryRegisteredScene) {
     tavolin::registerAllScenes();
     for (const std::string& name : tavolin::registeredScenes())
-        EXPECT_TRUE(std::any_of(std::begin(kStorms), std::end(kStorms),
-                                [&](const StormCase& c) { return name == c.scene; }))
+        EXPECT_TRUE(
+            std::any_of(std::begin(kStorms), std::end(kStorms), [&](const StormCase& c) { return name == c.scene; }))
             << name << " has no storm";
 }
 
