@@ -295,7 +295,6 @@ inline __m128i weights(__m128i coord) {
     const __m128i f = _mm_srli_epi32(_mm_slli_epi32(coord, 16), 24);
     return _mm_or_si128(f, _mm_slli_epi32(f, 16));
 }
-#endif
 
 /// Narrows [lo, hi] to the steps k where the 16.16 coordinate f0 + df k has
 /// its whole texel in [0, limit) (limit: the last texel with a right or lower
@@ -316,6 +315,7 @@ inline void insideRun(std::int64_t f0, std::int64_t df, std::int64_t limit, int&
     lo = static_cast<int>(std::min<std::int64_t>(a, std::int64_t(hi) + 1));
     hi = static_cast<int>(std::max<std::int64_t>(b, std::int64_t(lo) - 1));
 }
+#endif
 
 /// Pixman has no fast path for turned, bilinear-filtered sources, and turned
 /// sprites (tools, particles) are common, so they get this span loop: the
