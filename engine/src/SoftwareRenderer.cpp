@@ -567,6 +567,14 @@ inline void paintUnit4(__m128i a, __m128i b, std::uint32_t wx, std::uint32_t opa
         return;
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, _mm_setzero_si128())) == 0xffff) return;  // all clear
+    if (mode == UnitMode::Over) {
+        // All four opaque: OVER leaves nothing of the target.
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, opaque), opaque)) == 0xffff) {
+            _mm_storeu_si128(at, p);
+            return;
+        }
+    }
     const __m128i d = _mm_loadu_si128(at);
     if (mode == UnitMode::Add) {
         _mm_storeu_si128(at, _mm_adds_epu8(p, d));
