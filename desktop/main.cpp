@@ -47,6 +47,7 @@ bool isKnownScene(const std::string& name) {
 int runHeadless(SessionConfig config, Trace& trace, const Script& script) {
     // Nothing is shown, so a frame is composited only for a shot that is written.
     config.drawEveryFrame = false;
+    config.writeShotsBehind = true;
     const bool shotsWritten = !config.shotsDir.empty();
     Session session(std::move(config), trace);
     StepCursor cursor(script);

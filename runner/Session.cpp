@@ -26,6 +26,9 @@ namespace {
 
 // --- constants ----------------------------------------------------------------------
 
+/// Shots written behind the script at once, at most; each holds a frame.
+constexpr std::size_t kShotsInFlight = 6;
+
 /// F1 colours: boxes of nodes that draw, and of hidden ones (hit areas).
 constexpr engine::Color4B kShownBox{40, 230, 90, 255};
 constexpr engine::Color4B kHiddenBox{255, 40, 200, 255};
@@ -162,6 +165,7 @@ Session::Session(SessionConfig config, Trace& trace) : m_config(std::move(config
 }
 
 Session::~Session() {
+    (void)failedShots();  // shots still being written end first (their log lines go to the trace)
     m_trace.flush();
     resetEngine();
 }
@@ -271,12 +275,41 @@ bool Session::shot(const std::string& fileName) {
         return true;
     }
     const std::string path = (std::filesystem::path(m_config.shotsDir) / fileName).string();
+    const engine::FramePixels frame = m_renderer->frame();
+    if (m_config.writeShotsBehind && !m_shotWriter && frame.pixels) {
+        // Encoding a shot costs many frames of play: the workers do it while
+        // the script goes on, a few shots at a time so memory stays bounded.
+        std::vector<std::uint32_t> pixels;
+        if (!m_shotBuffers.empty()) {
+            pixels = std::move(m_shotBuffers.back());
+            m_shotBuffers.pop_back();
+        }
+        pixels.assign(frame.pixels, frame.pixels + std::size_t(frame.width) * std::size_t(frame.height));
+        m_shotsInFlight.push_back(engine::PictureSave::start(path, std::move(pixels), frame.width, frame.height));
+        while (m_shotsInFlight.size() > kShotsInFlight) finishOldestShot();
+        return true;
+    }
     const bool ok = m_shotWriter ? m_shotWriter(path) : m_renderer->saveFramePng(path);
     if (!ok) {
         ++m_failedShots;
         std::cerr << "tavolin: cannot write the shot \"" << path << "\"\n";
     }
     return ok;
+}
+
+void Session::finishOldestShot() {
+    const std::shared_ptr<engine::PictureSave> save = std::move(m_shotsInFlight.front());
+    m_shotsInFlight.pop_front();
+    if (!save->finish()) {
+        ++m_failedShots;
+        std::cerr << "tavolin: cannot write the shot \"" << save->path() << "\"\n";
+    }
+    m_shotBuffers.push_back(save->takeBuffer());
+}
+
+int Session::failedShots() {
+    while (!m_shotsInFlight.empty()) finishOldestShot();
+    return m_failedShots;
 }
 
 void Session::present(const std::string& scene, std::optional<int> kind, double seconds) {

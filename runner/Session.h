@@ -10,16 +10,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "DesktopHost.h"
 #include "Script.h"
 #include "Trace.h"
 #include "engine/Director.h"
+#include "engine/PictureSave.h"
 #include "engine/Random.h"
 
 namespace engine {
@@ -61,6 +64,10 @@ struct SessionConfig {
     /// false only the frames a shot will show are composited; the game's
     /// logic, and so the trace, is the same either way.
     bool drawEveryFrame = true;
+    /// Shots are encoded and written on worker threads while the script
+    /// goes on (the headless runner); failedShots() waits for them. Off, a
+    /// shot is written before shot() returns.
+    bool writeShotsBehind = false;
 };
 
 /// Wall-clock cost of the last frame, in seconds (benchmarks).
@@ -131,8 +138,9 @@ public:
     [[nodiscard]] engine::SoftwareRenderer& renderer() { return *m_renderer; }
     /// Game time, in seconds.
     [[nodiscard]] double time() const;
-    /// Shots that could not be written.
-    [[nodiscard]] int failedShots() const { return m_failedShots; }
+    /// Shots that could not be written, once every shot still being written
+    /// has ended.
+    [[nodiscard]] int failedShots();
     /// The end of a run: writes the store out once more, unobserved (the
     /// trace does not see it). False, with one line on standard error, when
     /// it cannot be saved; the store's old file is then kept.
@@ -163,7 +171,14 @@ private:
     ShotWriter m_shotWriter;
     bool m_showBounds = false;
     bool m_started = false;
+    /// Ends the oldest shot still being written, counting it if it failed.
+    void finishOldestShot();
+
     int m_failedShots = 0;
+    /// Shots being written behind the script, oldest first.
+    std::deque<std::shared_ptr<engine::PictureSave>> m_shotsInFlight;
+    /// Pixel memory of written shots, for the next ones to copy into.
+    std::vector<std::vector<std::uint32_t>> m_shotBuffers;
     bool m_warnedNoShots = false;
 };
 

@@ -11,6 +11,7 @@
 
 #include "app/SceneRegistry.h"
 #include "engine/Audio.h"
+#include "engine/FileSystem.h"
 #include "engine/Image.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Layer.h"
@@ -272,6 +273,33 @@ TEST_F(SessionTest, AShotThatCannotBeWrittenIsCountedNotHidden) {
     std::filesystem::create_directories(dir / "shots" / "blocked.png");  // a folder where the file should go
     EXPECT_FALSE(session->shot("blocked.png"));
     EXPECT_EQ(session->failedShots(), 1);
+}
+
+TEST_F(SessionTest, ShotsWrittenBehindTheScriptAreTheSameFilesAndTheirFailuresAreCounted) {
+    // Written at once, then behind the script: the same bytes, and a shot
+    // that cannot be written is counted once the writes have ended.
+    std::vector<std::string> written[2];
+    for (const bool behind : {false, true}) {
+        SessionConfig config;
+        config.writeShotsBehind = behind;
+        start(config);
+        std::filesystem::create_directories(dir / "shots" / "blocked.png");  // a folder where the file goes
+        std::string script;
+        for (int i = 0; i < 9; ++i)
+            script += "tap " + std::to_string(40 + 60 * i) + " 300\nwait 0.1\nshot s" + std::to_string(i) + "\n";
+        play(script + "shot blocked\n");
+        EXPECT_EQ(session->failedShots(), 1) << (behind ? "behind" : "at once");
+        for (int i = 0; i < 9; ++i) {
+            const auto bytes =
+                engine::FileSystem::readFile((dir / "shots" / ("s" + std::to_string(i) + ".png")).string());
+            ASSERT_TRUE(bytes) << i;
+            written[behind].emplace_back(bytes->begin(), bytes->end());
+        }
+        session.reset();
+        std::filesystem::remove_all(dir / "shots");
+        std::filesystem::create_directories(dir / "shots");
+    }
+    EXPECT_EQ(written[0], written[1]);
 }
 
 TEST_F(SessionTest, TouchesBeyondTheDirectorsLimitAndStrayEndsChangeNothing) {
