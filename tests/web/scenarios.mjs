@@ -8,12 +8,13 @@
 //
 // Chromium: $TAVOLIN_CHROMIUM, else /usr/bin/chromium, else chromium on PATH.
 // puppeteer-core comes from the cache scripts/web-npm fills (NODE_PATH).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
+import { serveSite } from './touch.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '..', '..');
@@ -72,21 +73,6 @@ function chromiumPath() {
   const found = which.stdout.trim();
   if (!found) fail('no Chromium found (apt-get install chromium, or set TAVOLIN_CHROMIUM)');
   return found;
-}
-
-// --- the site's server -----------------------------------------------------------------
-function serve(site) {
-  return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(repo, 'web', 'serve.mjs'), site, '--port', '0'],
-                         { stdio: ['ignore', 'pipe', 'inherit'] });
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const m = /at (http:\/\/\S+)/.exec(text);
-      if (m) resolve({ server, url: m[1] });
-    });
-    server.on('exit', (code) => reject(new Error('the site server stopped (' + code + ')')));
-  });
 }
 
 // --- one scenario ------------------------------------------------------------------------
@@ -153,7 +139,8 @@ async function main() {
   } catch (e) {
     fail('puppeteer-core not found (scripts/web-npm installs it; NODE_PATH=' + (process.env.NODE_PATH || '') + ')');
   }
-  const { server, url } = await serve(options.site);
+  const site = await serveSite(options.site);
+  const url = site.url;
   const profile = mkdtempSync(path.join(os.tmpdir(), 'tavolin-chromium-'));
   const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile,
@@ -179,7 +166,7 @@ async function main() {
     await Promise.all(Array.from({ length: Math.min(options.jobs, names.length) }, worker));
   } finally {
     if (browser) await browser.close().catch(() => {});
-    server.kill();
+    await site.close();
     rmSync(profile, { recursive: true, force: true });
   }
   const failed = results.filter((r) => !r.ok).length;
