@@ -82,11 +82,12 @@ TEST_F(FileSystemTest, AFileBeyondTheSizeLimitIsNotReadAndLoggedOnce) {
     ScratchDir scratch;
     const std::string small = scratch.file("small.ogg");
     std::ofstream(small, std::ios::binary) << "OggS";
-    // Sparse: claims gigabytes, costs no disk. Reading it all once took the
-    // memory of the whole game and ended it.
+    // Sparse: claims a gigabyte, costs no disk. Reading such a file whole
+    // once took the memory of the whole game (the browser build's files stop
+    // short of 2 GB, so the runner's tests try the larger ones).
     const std::string huge = scratch.file("huge.ogg");
     { std::ofstream touch(huge); }
-    fs::resize_file(huge, std::uintmax_t(3) << 30);
+    fs::resize_file(huge, std::uintmax_t(1) << 30);
     const std::string justOver = scratch.file("just-over.png");
     { std::ofstream touch(justOver); }
     fs::resize_file(justOver, FileSystem::kMaxFileBytes + 1);
