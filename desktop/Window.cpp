@@ -439,6 +439,8 @@ int Window::run(SessionConfig config, const Script* script) {
         if (out.fail()) std::cerr << "tavolin: cannot write the frame figures to " << m_options.statsPath << '\n';
     }
     const int failed = m_session->failedShots();
+    // A store that cannot be saved is said on standard error; the run's result
+    // is the script's and the shots'.
     (void)m_session->saveStore();
     m_session.reset();
     return failed > 0 ? 1 : 0;

@@ -56,6 +56,8 @@ int runHeadless(SessionConfig config, Trace& trace, const Script& script) {
         const bool framesStep = std::holds_alternative<FramesStep>(step.action);
         session.play(step.action, framesStep && shotsWritten && cursor.shotBeforeNextFrame());
     }
+    // A store that cannot be saved is said on standard error; the run's result
+    // is the script's and the shots'.
     (void)session.saveStore();
     return session.failedShots() > 0 ? 1 : 0;
 }

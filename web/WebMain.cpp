@@ -250,6 +250,8 @@ EMSCRIPTEN_KEEPALIVE int tavolin_play_script(double budgetMs) {
     convertFrame();
     if (!r.scriptDone) return 1;
     r.trace->flush();
+    // A store that cannot be saved is said on the console; the run's result
+    // is the script's.
     (void)r.session->saveStore();
     r.storageDirty = true;
     return 0;

@@ -141,6 +141,7 @@ void AudioEngine::resumeAllEffects() {
 
 void AudioEngine::preloadEffect(const std::string& file) {
     emit({AudioEvent::Kind::PreloadEffect, file, false, 0, 0.f});
+    // A sound that cannot be read is logged once and stays silent when played.
     (void)effectSound(file);
 }
 
@@ -194,6 +195,7 @@ void AudioEngine::rewindBackgroundMusic() {
 
 void AudioEngine::preloadBackgroundMusic(const std::string& file) {
     emit({AudioEvent::Kind::PreloadMusic, file, false, 0, 0.f});
+    // Music that cannot be read is logged once and stays silent when played.
     (void)loadMusic(file);
 }
 
