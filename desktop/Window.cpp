@@ -15,6 +15,7 @@
 
 #include "FrameStats.h"
 #include "FrameUpload.h"
+#include "X11Present.h"
 #include "engine/Image.h"
 #include "engine/SoftwareRenderer.h"
 #include "sdl/SdlAudioDevice.h"
@@ -88,6 +89,7 @@ private:
     const void* m_shownPixels = nullptr;     // the window surface's pixels it was shown in
     std::vector<std::uint32_t> m_shownCopy;  // what is shown, for a surface not in our layout
     std::vector<SDL_Rect> m_rects;
+    std::unique_ptr<X11Present> m_x11;  // presenting without SDL's wait, when on X11
 };
 
 // --- internal functions -------------------------------------------------------------
@@ -151,6 +153,10 @@ bool Window::open() {
     }
     m_pixelWidth = surface->w;
     m_pixelHeight = surface->h;
+    // TAVOLIN_PRESENT=sdl keeps SDL's own presenting (for comparing the two).
+    const char* presenting = std::getenv("TAVOLIN_PRESENT");
+    if (!(presenting && std::strcmp(presenting, "sdl") == 0))
+        m_x11 = X11Present::open(m_window, m_pixelWidth, m_pixelHeight);
     return true;
 }
 
@@ -188,6 +194,10 @@ void Window::resized() {
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     m_pixelWidth = surface->w;
     m_pixelHeight = surface->h;
+    if (m_x11 && !m_x11->resize(m_pixelWidth, m_pixelHeight)) {
+        std::cerr << "tavolin: cannot share a frame image with the X server at the new size; presenting through SDL\n";
+        m_x11.reset();
+    }
     m_session->setFrameSize(m_pixelWidth, m_pixelHeight);
 }
 
@@ -302,6 +312,24 @@ void Window::present() {
     // Right after a resize the frame may still have the old size: show it
     // next frame rather than stretched by SDL.
     if (!surface || !frame.pixels || frame.width != surface->w || frame.height != surface->h) return;
+    if (m_x11) {
+        if (m_x11->width() != frame.width || m_x11->height() != frame.height) return;
+        if (!m_presentAll && m_session->frameSerial() == m_shownSerial) {
+            m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0);
+            return;
+        }
+        const int rows = m_x11->present(frame, m_presentAll);
+        if (rows >= 0) {
+            m_presentAll = false;
+            m_shownSerial = m_session->frameSerial();
+            m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                              double(rows) / double(frame.height));
+            return;
+        }
+        // The server stopped taking frames this way: SDL's surface from now on.
+        m_x11.reset();
+        m_presentAll = true;
+    }
     const bool all = m_presentAll || surface->pixels != m_shownPixels;
     // Nothing drew into the frame since it was shown (a paused game): it
     // holds the same pixels, and neither the rows nor the display are touched.
@@ -353,6 +381,18 @@ void Window::present() {
 }
 
 bool Window::saveWindow(const std::string& path) {
+    if (m_x11) {
+        // What the window shows: the image the server was last sent.
+        const std::uint8_t* shown = m_x11->shownPixels();
+        if (!shown) return false;
+        const int w = m_x11->width(), h = m_x11->height();
+        std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pixels.data() + std::size_t(y) * std::size_t(w), shown + std::size_t(y) * m_x11->pitch(),
+                        std::size_t(w) * 4);
+        for (auto& p : pixels) p |= 0xff000000u;  // the window is opaque
+        return engine::Image::savePng(path, pixels.data(), w, h);
+    }
     // What the window shows, read back from its surface.
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface || surface->w <= 0 || surface->h <= 0) return false;

@@ -539,69 +539,76 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
         write("w.script", "wait 0.5\nhost isAdColonyAdAvailable\nframes 3\nshot window\nbackground\nwait 3\n");
     const std::vector<std::string> common = {
         "--assets", TAVOLIN_ASSET_DIR, "--frame-size", "768x1024", "--script", script, "--seed", "3"};
-    const fs::path screenDir = dir / "screen";
-    fs::create_directories(screenDir);
-    const std::string shot = (dir / "wshots" / "window.png").string();
-    // Xvfb keeps its screen in screenDir/Xvfb_screen0; it is copied once the
-    // window has written its shot, while the window is still open.
-    const std::string copyOnShot =
-        "\"$@\" & p=$!; i=0; while [ ! -e \"$SHOT\" ] && kill -0 $p 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; "
-        "i=$((i+1)); done; sleep 0.5; cp \"$SCREEN\" \"$COPY\"; wait $p";
-    std::vector<std::string> windowArgs = {xvfb,
-                                           "-a",
-                                           "-s",
-                                           "-screen 0 1024x1280x24 -fbdir " + screenDir.string(),
-                                           "/bin/sh",
-                                           "-c",
-                                           copyOnShot,
-                                           "sh",
-                                           TAVOLIN_RUNNER,
-                                           "--data-dir",
-                                           (dir / "wdata").string(),
-                                           "--shots",
-                                           (dir / "wshots").string()};
-    windowArgs.insert(windowArgs.end(), common.begin(), common.end());
-    // SDL loads and unloads the X11 libraries itself; what they keep cannot be
-    // traced back to a library once it is unloaded, so leak checks stay off
-    // for the window process (they run for every headless one).
-    const auto window = runProcess(
-        windowArgs, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "SHOT=" + shot,
-                     "SCREEN=" + (screenDir / "Xvfb_screen0").string(), "COPY=" + (dir / "shown.xwd").string()});
-    ASSERT_EQ(window.status, 0) << window.err;
-
     std::vector<std::string> headlessArgs = {TAVOLIN_RUNNER,           "--headless", "--data-dir",
                                              (dir / "hdata").string(), "--shots",    (dir / "hshots").string()};
     headlessArgs.insert(headlessArgs.end(), common.begin(), common.end());
     const auto headless = runProcess(headlessArgs);
     ASSERT_EQ(headless.status, 0) << headless.err;
-
-    // The window shot is read back from the window's surface.
-    const engine::Image shown = engine::Image::fromFile(shot);
     const engine::Image drawn = engine::Image::fromFile((dir / "hshots" / "window.png").string());
-    ASSERT_EQ(shown.width(), 768);
-    ASSERT_EQ(shown.height(), 1024);
-    EXPECT_TRUE(nonBlank(shown));
-    EXPECT_TRUE(shown.pixels() == drawn.pixels()) << "the window does not show the composited frame";
 
-    // And what the display shows: the window sits at the screen's centre
-    // (Xvfb runs no window manager).
-    const Screen screen = readXvfbScreen((dir / "shown.xwd").string());
-    ASSERT_TRUE(screen.error.empty()) << screen.error;
-    ASSERT_EQ(screen.width, 1024);
-    ASSERT_EQ(screen.height, 1280);
-    const int left = (screen.width - 768) / 2, top = (screen.height - 1024) / 2;
-    int wrongRows = 0, firstWrong = -1;
-    for (int y = 0; y < 1024; ++y) {
-        for (int x = 0; x < 768; ++x) {
-            if (screen.pixels[std::size_t(top + y) * std::size_t(screen.width) + std::size_t(left + x)] !=
-                (drawn.pixels()[std::size_t(y) * 768 + std::size_t(x)] | 0xff000000u)) {
-                if (firstWrong < 0) firstWrong = y;
-                ++wrongRows;
-                break;
+    // Both ways of presenting: straight to the X server, and SDL's surface.
+    for (const std::string presenting : {"x11", "sdl"}) {
+        const fs::path run = dir / presenting;
+        const fs::path screenDir = run / "screen";
+        fs::create_directories(screenDir);
+        const std::string shot = (run / "shots" / "window.png").string();
+        // Xvfb keeps its screen in screenDir/Xvfb_screen0; it is copied once
+        // the window has written its shot, while the window is still open.
+        const std::string copyOnShot =
+            "\"$@\" & p=$!; i=0; while [ ! -e \"$SHOT\" ] && kill -0 $p 2>/dev/null && [ $i -lt 1200 ]; do sleep "
+            "0.05; i=$((i+1)); done; sleep 0.5; cp \"$SCREEN\" \"$COPY\"; wait $p";
+        std::vector<std::string> windowArgs = {xvfb,
+                                               "-a",
+                                               "-s",
+                                               "-screen 0 1024x1280x24 -fbdir " + screenDir.string(),
+                                               "/bin/sh",
+                                               "-c",
+                                               copyOnShot,
+                                               "sh",
+                                               TAVOLIN_RUNNER,
+                                               "--data-dir",
+                                               (run / "data").string(),
+                                               "--shots",
+                                               (run / "shots").string()};
+        windowArgs.insert(windowArgs.end(), common.begin(), common.end());
+        // SDL loads and unloads the X11 libraries itself; what they keep cannot
+        // be traced back to a library once it is unloaded, so leak checks stay
+        // off for the window process (they run for every headless one).
+        const auto window = runProcess(
+            windowArgs,
+            {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "TAVOLIN_PRESENT=" + presenting, "SHOT=" + shot,
+             "SCREEN=" + (screenDir / "Xvfb_screen0").string(), "COPY=" + (run / "shown.xwd").string()});
+        ASSERT_EQ(window.status, 0) << presenting << ": " << window.err;
+        EXPECT_EQ(window.err.find("presenting through SDL"), std::string::npos) << presenting << ": " << window.err;
+
+        // The window shot is what the window was last sent.
+        const engine::Image shown = engine::Image::fromFile(shot);
+        ASSERT_EQ(shown.width(), 768) << presenting;
+        ASSERT_EQ(shown.height(), 1024) << presenting;
+        EXPECT_TRUE(nonBlank(shown)) << presenting;
+        EXPECT_TRUE(shown.pixels() == drawn.pixels()) << presenting << ": the window was not sent the frame";
+
+        // And what the display shows: the window sits at the screen's centre
+        // (Xvfb runs no window manager).
+        const Screen screen = readXvfbScreen((run / "shown.xwd").string());
+        ASSERT_TRUE(screen.error.empty()) << presenting << ": " << screen.error;
+        ASSERT_EQ(screen.width, 1024);
+        ASSERT_EQ(screen.height, 1280);
+        const int left = (screen.width - 768) / 2, top = (screen.height - 1024) / 2;
+        int wrongRows = 0, firstWrong = -1;
+        for (int y = 0; y < 1024; ++y) {
+            for (int x = 0; x < 768; ++x) {
+                if (screen.pixels[std::size_t(top + y) * std::size_t(screen.width) + std::size_t(left + x)] !=
+                    (drawn.pixels()[std::size_t(y) * 768 + std::size_t(x)] | 0xff000000u)) {
+                    if (firstWrong < 0) firstWrong = y;
+                    ++wrongRows;
+                    break;
+                }
             }
         }
+        EXPECT_EQ(wrongRows, 0) << presenting << ": the display differs from the composited frame from row "
+                                << firstWrong;
     }
-    EXPECT_EQ(wrongRows, 0) << "the display differs from the composited frame from row " << firstWrong;
 }
 
 }  // namespace
