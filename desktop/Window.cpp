@@ -56,8 +56,10 @@ private:
     void startSession(SessionConfig config);
     void handle(const SDL_Event& event);
     /// Shows the session's frame: only the rows that changed since the last
-    /// frame shown, nothing when none did.
-    void present();
+    /// frame shown, nothing when none did. Unless `wait`, a frame is let go
+    /// while the X server is still busy with the last one (the next frame
+    /// is shown instead).
+    void present(bool wait = false);
     /// The next present() sends the whole frame (what the window shows is
     /// not known).
     void presentAllNext() { m_presentAll = true; }
@@ -305,7 +307,7 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
-void Window::present() {
+void Window::present(bool wait) {
     const auto start = std::chrono::steady_clock::now();
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     const engine::FramePixels frame = m_session->renderer().frame();
@@ -314,7 +316,10 @@ void Window::present() {
     if (!surface || !frame.pixels || frame.width != surface->w || frame.height != surface->h) return;
     if (m_x11) {
         if (m_x11->width() != frame.width || m_x11->height() != frame.height) return;
-        if (!m_presentAll && m_session->frameSerial() == m_shownSerial) {
+        // Nothing new, or a server still busy with the last frame: the game
+        // goes on rather than wait for it. The frame is not marked shown, so
+        // a later one goes out even if nothing changes after it.
+        if ((!m_presentAll && m_session->frameSerial() == m_shownSerial) || (!wait && m_x11->busy())) {
             m_stats.presented(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0);
             return;
         }
@@ -382,7 +387,10 @@ void Window::present() {
 
 bool Window::saveWindow(const std::string& path) {
     if (m_x11) {
-        // What the window shows: the image the server was last sent.
+        // What the window shows: the image the server was last sent, with
+        // the frame of this moment in it.
+        present(true);
+        if (!m_x11) return saveWindow(path);
         const std::uint8_t* shown = m_x11->shownPixels();
         if (!shown) return false;
         const int w = m_x11->width(), h = m_x11->height();

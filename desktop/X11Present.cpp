@@ -55,15 +55,20 @@ struct X11Present::State {
         if (display) XCloseDisplay(display);
     }
 
+    /// Takes the completion notices that have come in, without waiting.
+    void takeCompletions() {
+        while (pending > 0 && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == completionType) --pending;
+        }
+    }
+
     /// Waits until the server is done with every request; false on a timeout.
     bool waitIdle() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerTimeoutMs);
         while (pending > 0) {
-            while (pending > 0 && XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == completionType) --pending;
-            }
+            takeCompletions();
             if (pending == 0) break;
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -172,6 +177,11 @@ const std::uint8_t* X11Present::shownPixels() {
     return reinterpret_cast<const std::uint8_t*>(m_state->image->data);
 }
 
+bool X11Present::busy() {
+    m_state->takeCompletions();
+    return m_state->pending > 0;
+}
+
 int X11Present::present(const engine::FramePixels& frame, bool all) {
     State& s = *m_state;
     if (!s.image || frame.width != s.image->width || frame.height != s.image->height) return -1;
@@ -209,6 +219,7 @@ int X11Present::present(const engine::FramePixels&, bool) { return -1; }
 int X11Present::width() const { return 0; }
 int X11Present::height() const { return 0; }
 const std::uint8_t* X11Present::shownPixels() { return nullptr; }
+bool X11Present::busy() { return false; }
 std::size_t X11Present::pitch() const { return 0; }
 
 }  // namespace desktop

@@ -31,10 +31,12 @@ public:
     /// A new image for a new window size; false when that failed (nothing
     /// can be shown through this any more).
     [[nodiscard]] bool resize(int width, int height);
+    /// The server has not finished the last frame sent yet (a busy server);
+    /// does not wait.
+    [[nodiscard]] bool busy();
     /// Shows the rows of `frame` that differ from what was shown (every row
-    /// with `all`). The frame must have the image's size. Returns the rows
-    /// sent, or -1 when the server did not take them (nothing can be shown
-    /// through this any more).
+    /// with `all`), once the server is done with the last frame sent. The frame must have the image's size. Returns the
+    /// rows sent, or -1 when the server did not take them (nothing can be shown through this any more).
     [[nodiscard]] int present(const engine::FramePixels& frame, bool all);
 
     [[nodiscard]] int width() const;
