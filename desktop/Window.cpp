@@ -98,6 +98,9 @@ private:
 
 Window::~Window() {
     m_session.reset();
+    // Before the window goes: a frame the server has not drawn yet would
+    // otherwise find no window, an error that ends the process.
+    m_x11.reset();
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_Quit();
 }
