@@ -6,19 +6,14 @@
 //   node tests/web/scenarios.mjs --site build-web/site --trace-check build/tests/trace_check
 //        [--scenarios tests/scenarios] [--out build-web/scenarios] [--jobs N] [--only NAME,...]
 //
-// Chromium: $TAVOLIN_CHROMIUM, else /usr/bin/chromium, else chromium on PATH.
 // puppeteer-core comes from the cache scripts/web-npm fills (NODE_PATH).
+// Chromium: see browser.mjs.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
-import { serveSite } from './touch.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, '..', '..');
-const require = createRequire(import.meta.url);
+import { launchBrowser, repo, serve } from './browser.mjs';
 
 // --- options -------------------------------------------------------------------------
 const options = { site: null, traceCheck: null, scenarios: path.join(repo, 'tests', 'scenarios'),
@@ -64,15 +59,6 @@ function queryFor(name, args) {
     query.set(param, args[++i]);
   }
   return query;
-}
-
-function chromiumPath() {
-  if (process.env.TAVOLIN_CHROMIUM) return process.env.TAVOLIN_CHROMIUM;
-  if (existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
-  const which = spawnSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' });
-  const found = which.stdout.trim();
-  if (!found) fail('no Chromium found (apt-get install chromium, or set TAVOLIN_CHROMIUM)');
-  return found;
 }
 
 // --- one scenario ------------------------------------------------------------------------
@@ -133,27 +119,13 @@ async function main() {
       fail('the site has no scripts/' + n + '.script: rebuild it (scripts/web-build)');
   }
 
-  let puppeteer;
-  try {
-    puppeteer = require('puppeteer-core');
-  } catch (e) {
-    fail('puppeteer-core not found (scripts/web-npm installs it; NODE_PATH=' + (process.env.NODE_PATH || '') + ')');
-  }
-  const site = await serveSite(options.site);
+  const site = await serve(options.site);
   const url = site.url;
-  const profile = mkdtempSync(path.join(os.tmpdir(), 'tavolin-chromium-'));
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile,
-                 // The scenario pages play side by side; none of them is
-                 // "hidden" and slowed down for it.
-                 '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-                 '--disable-backgrounding-occluded-windows'];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  let browser;
+  let chromium;
   const results = [];
   try {
-    browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args: flags,
-                                       protocolTimeout: 600000 });
+    chromium = await launchBrowser();
+    const browser = chromium.browser;
     const queue = [...names];
     const worker = async () => {
       for (let name; (name = queue.shift());) {
@@ -165,9 +137,8 @@ async function main() {
     };
     await Promise.all(Array.from({ length: Math.min(options.jobs, names.length) }, worker));
   } finally {
-    if (browser) await browser.close().catch(() => {});
+    if (chromium) await chromium.close();
     await site.close();
-    rmSync(profile, { recursive: true, force: true });
   }
   const failed = results.filter((r) => !r.ok).length;
   console.log('web scenarios: ' + (results.length - failed) + ' passed, ' + failed + ' failed');

@@ -94,7 +94,13 @@
   const audio = {
     ctx: null, effects: null, music: null, buffers: new Map(), pending: new Map(), channels: new Map(),
     musicState: null, volumes: { effects: 1, music: 1 }, warned: false,
-    available() { return !!AudioContextClass; },
+    available() {
+      if (!AudioContextClass && !this.warned) {
+        this.warned = true;
+        notice('This browser has no Web Audio: the game plays without sound.');
+      }
+      return !!AudioContextClass;
+    },
     context() {
       if (!this.ctx && AudioContextClass) {
         try {
@@ -132,16 +138,28 @@
     load(handle, bytes, name) {
       const ctx = this.context();
       if (!ctx) return;
-      // The browser finds the format from the bytes, whatever the name says.
-      const decoding = ctx.decodeAudioData(bytes.buffer).then((buffer) => {
-        this.buffers.set(handle, buffer);
-        this.pending.delete(handle);
-        return buffer;
-      }, (e) => {
+      const failed = () => {
         console.warn('tavolin: the sound "' + name + '" could not be decoded; it stays silent');
         this.pending.delete(handle);
         return null;
-      });
+      };
+      // The browser finds the format from the bytes, whatever the name says.
+      // Older browsers answer only through callbacks, and some throw at once
+      // on bytes they cannot read: neither may reach the game.
+      let decoding;
+      try {
+        decoding = new Promise((resolve, reject) => {
+          const p = ctx.decodeAudioData(bytes.buffer, resolve, reject);
+          if (p && typeof p.then === 'function') p.then(resolve, reject);
+        });
+      } catch (e) {
+        decoding = Promise.reject(e);
+      }
+      decoding = decoding.then((buffer) => {
+        this.buffers.set(handle, buffer);
+        this.pending.delete(handle);
+        return buffer;
+      }, failed);
       this.pending.set(handle, decoding);
     },
     unload(handle) { this.buffers.delete(handle); this.pending.delete(handle); },
@@ -260,7 +278,7 @@
     if (!page.storageMounted) return;
     if (syncing) { syncAgain = true; return; }
     syncing = true;
-    Module.FS.syncfs(false, (err) => {
+    const synced = (err) => {
       syncing = false;
       page.syncs++;
       if (err) {
@@ -270,7 +288,12 @@
                  + 'they are kept until the page closes.');
       }
       if (syncAgain) { syncAgain = false; syncStorage(); }
-    });
+    };
+    try {
+      Module.FS.syncfs(false, synced);
+    } catch (e) {
+      synced(e);
+    }
   }
   page.syncStorage = syncStorage;
 
@@ -341,6 +364,7 @@
       if (e && e.name === 'AbortError') return false;  // the child closed the sheet
       console.warn('tavolin: sharing failed (' + e.message + '); offering a download');
     }
+    if (!navigator.canShare) console.info('tavolin: this browser cannot share files; the picture is offered as a download');
     const url = URL.createObjectURL(file);
     const a = document.createElement('a');
     a.href = url;
@@ -553,7 +577,7 @@
       try {
         [scriptName, scriptText] = await fetchScript(scriptParam);
       } catch (e) {
-        notice('tavolin: ' + e.message, true);
+        notice(e.message, true);
         page.exitStatus = 2;
         page.done = true;
         return;
@@ -610,7 +634,11 @@
       else if (text) statusText.textContent = text;
     },
     monitorRunDependencies(left) { if (left === 0) setProgress(1, 'Starting…'); },
-    onAbort(what) { notice('The game stopped: ' + what, true); },
+    onAbort(what) {
+      page.exitStatus = page.exitStatus === null ? 1 : page.exitStatus;
+      notice('The game stopped (' + what + '). If tavolin.wasm is missing or damaged, reloading the page may help.',
+             true);
+    },
     tavolinReady() {
       // The writable folder lives in the browser's storage (IndexedDB); it is
       // read back before the game starts, so the store sees its old values.
@@ -623,25 +651,76 @@
         start();
         return;
       }
-      FS.syncfs(true, (err) => {
+      const populated = (err) => {
         if (err) {
-          notice('Saved settings could not be read (storage refused); the game starts fresh.');
+          notice('Saved settings could not be read (storage refused): the game starts fresh, and what is set now is kept only until the page closes.');
         } else {
           page.storageMounted = true;
         }
         start();
-      });
+      };
+      try {
+        FS.syncfs(true, populated);
+      } catch (e) {
+        populated(e);
+      }
     },
   });
 
-  window.addEventListener('error', (e) => {
-    if (e.target && e.target.tagName === 'SCRIPT') notice('The game could not be loaded: ' + e.target.src, true);
-  }, true);
 
-  const loader = document.createElement('script');
-  loader.src = 'tavolin.js';
-  loader.onerror = () => notice('The game could not be loaded (tavolin.js is missing).', true);
-  document.body.appendChild(loader);
+  // The pictures and sounds (tavolin.data) are fetched here rather than by
+  // tavolin.js, so that the loading bar shows their progress and a missing
+  // or damaged file is said in the page: the game then starts without them
+  // (every picture and sound is logged as unreadable and left empty), as it
+  // does natively on a missing asset.
+  let packageData = null, packageProblem = null;
+  Module.getPreloadedPackage = (name, size) => {
+    let data = packageData;
+    packageData = null;
+    if (!packageProblem && data && data.byteLength !== size)
+      packageProblem = 'tavolin.data has ' + data.byteLength + ' bytes where ' + size + ' were expected';
+    if (packageProblem) {
+      notice('The game\'s pictures and sounds could not be loaded (' + packageProblem + '); '
+             + 'it starts without them. Reload the page to try again.');
+      const whole = new Uint8Array(size);
+      if (data) whole.set(new Uint8Array(data, 0, Math.min(size, data.byteLength)));
+      data = whole.buffer;
+    }
+    return data;
+  };
+
+  async function fetchPackage() {
+    try {
+      const response = await fetch('tavolin.data');
+      if (!response.ok) throw new Error('the server answered ' + response.status);
+      const total = +response.headers.get('Content-Length') || 0;
+      if (!response.body || !total) return await response.arrayBuffer();
+      const reader = response.body.getReader();
+      const whole = new Uint8Array(total);
+      let loaded = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (loaded + value.length > total) throw new Error('tavolin.data is longer than the server said');
+        whole.set(value, loaded);
+        loaded += value.length;
+        setProgress(loaded / total, 'Loading the game… ' + Math.round(100 * loaded / total) + '%');
+      }
+      if (loaded !== total) throw new Error('tavolin.data arrived cut short');
+      return whole.buffer;
+    } catch (e) {
+      packageProblem = e.message;
+      return null;
+    }
+  }
+
+  fetchPackage().then((data) => {
+    packageData = data;
+    const loader = document.createElement('script');
+    loader.src = 'tavolin.js';
+    loader.onerror = () => notice('The game could not be loaded (tavolin.js is missing).', true);
+    document.body.appendChild(loader);
+  });
 
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
     navigator.serviceWorker.register('sw.js').catch((e) => console.warn('tavolin: offline play is off: ' + e.message));
