@@ -1,15 +1,18 @@
 // The page on a browser or a site that lets it down: no WebAssembly, a page
-// opened as a file, missing or damaged pictures and sounds, refused or full
-// storage, sound kept off, no Web Audio, no Web Share, a bad script or start
-// scene. Each must say so clearly in the page, and where the game can still
+// opened as a file, missing, cut-short, damaged or compressed pictures and
+// sounds, the game's code or loader missing or damaged, refused or full
+// storage, sound kept off, no Web Audio or no sound device, no Web Share or
+// sharing refused, a bad script or start scene. Each must say so clearly in the page, and where the game can still
 // run, it must keep going: a scenario still gives the native runner's trace
 // (checked by trace_check against its .expect) or the game's clock goes on.
 //
 //   node tests/web/bad-input.mjs --site build-web/site --trace-check build/tests/trace_check
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 import { launchBrowser, repo, serve } from './browser.mjs';
 
@@ -72,6 +75,25 @@ async function replaceFile(page, file, respond) {
   });
 }
 
+/// Serves the site as a server of pre-compressed files does: gzip, with the
+/// compressed length as Content-Length.
+function compressingServer() {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const server = createServer((request, response) => {
+    const name = new URL(request.url, 'http://site').pathname.replace(/^\/+/, '') || 'index.html';
+    const file = path.join(site, path.normalize(name));
+    if (!file.startsWith(site + path.sep) || !existsSync(file)) {
+      response.writeHead(404);
+      return response.end();
+    }
+    const body = gzipSync(readFileSync(file), { level: 1 });
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                              'Content-Encoding': 'gzip', 'Content-Length': body.length, 'Cache-Control': 'no-store' });
+    response.end(body);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
 // --- the cases ---------------------------------------------------------------------------
 const cases = [
   {
@@ -114,6 +136,71 @@ const cases = [
       const state = await pageState(page);
       ensure(state.exitStatus === 0, 'the script ended with ' + state.exitStatus);
       ensure(state.trace.some((l) => / scene: SplashActivity$/.test(l)), 'the game did not start its first scene');
+    },
+  },
+  {
+    // A server that compresses what it sends (as most do): the length on
+    // the wire is not the size of the file.
+    name: 'the pictures and sounds sent compressed',
+    url: async (cleanup) => {
+      const server = await compressingServer();
+      cleanup.push(() => new Promise((r) => server.close(r)));
+      return 'http://127.0.0.1:' + server.address().port + '/index.html?trace=1&script=menus';
+    },
+    async check(page) {
+      await waitDone(page);
+      const state = await pageState(page);
+      ensure(!state.notices.length, 'the page said: ' + state.notices.join('; '));
+      traceMatches('data-compressed', 'menus', state);
+    },
+  },
+  {
+    // Every file inside is there, with the right size, and none is readable.
+    name: 'the pictures and sounds damaged',
+    setup: async (page) => {
+      const size = statSync(path.join(site, 'tavolin.data')).size;
+      const body = Buffer.alloc(size);
+      for (let i = 0; i < size; ++i) body[i] = (i * 131 + 17) & 0xff;
+      await replaceFile(page, 'tavolin.data', { status: 200, contentType: 'application/octet-stream', body });
+    },
+    query: '?trace=1&script=menus',
+    async check(page) {
+      await waitDone(page);
+      const state = await pageState(page);
+      ensure(state.exitStatus === 0, 'the script ended with ' + state.exitStatus);
+      ensure(state.trace.some((l) => / scene: SplashActivity$/.test(l)), 'the game did not start its first scene');
+      ensure(state.trace.some((l) => /log: Image: picture "[^"]+\.png" is not a valid PNG/.test(l)),
+             'no log line names an unreadable picture');
+    },
+  },
+  {
+    name: 'the game\'s code missing (tavolin.wasm)',
+    setup: (page) => replaceFile(page, 'tavolin.wasm', { status: 404, contentType: 'text/plain', body: 'gone' }),
+    query: '?script=menus',
+    // emscripten's loader rejects its start-up promise as it stops.
+    pageThrows: true,
+    async check(page) {
+      await waitForNotice(page, /The game stopped \(.*\)\. If tavolin\.wasm is missing or damaged/);
+      ensure(!(await pageState(page)).started, 'a game without its code started');
+    },
+  },
+  {
+    name: 'the game\'s code damaged (tavolin.wasm)',
+    setup: (page) => replaceFile(page, 'tavolin.wasm', { status: 200, contentType: 'application/wasm',
+                                                         body: Buffer.from('\0asm\x01\0\0\0\x01\xff\xff', 'latin1') }),
+    query: '?script=menus',
+    pageThrows: true,
+    async check(page) {
+      await waitForNotice(page, /The game stopped \(.*\)\. If tavolin\.wasm is missing or damaged/);
+      ensure(!(await pageState(page)).started, 'a game with damaged code started');
+    },
+  },
+  {
+    name: 'the game\'s loader missing (tavolin.js)',
+    setup: (page) => replaceFile(page, 'tavolin.js', { status: 404, contentType: 'text/plain', body: 'gone' }),
+    query: '',
+    async check(page) {
+      await waitForNotice(page, /The game could not be loaded \(tavolin\.js is missing\)/);
     },
   },
   {
@@ -166,6 +253,19 @@ const cases = [
     },
   },
   {
+    name: 'no sound device (Web Audio refuses to start)',
+    before: () => {
+      window.AudioContext = function () { throw new DOMException('no audio device', 'NotSupportedError'); };
+    },
+    query: '',
+    async check(page) {
+      await page.waitForFunction(() => window.tavolin && window.tavolin.started, { timeout: TIMEOUT_MS });
+      await page.mouse.click(200, 200);
+      await waitForNotice(page, /Sound is not available here: no audio device/);
+      await clockRuns(page);
+    },
+  },
+  {
     name: 'no Web Share',
     before: () => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; },
     query: '?trace=1&script=menus',
@@ -177,6 +277,21 @@ const cases = [
       ensure(state.shared.length && state.shared[0].type === 'image/png' &&
              state.shared[0].bytes.slice(0, 4).join(',') === '137,80,78,71', 'what was offered is not a PNG');
       traceMatches('no-share', 'menus', state);
+    },
+  },
+  {
+    name: 'sharing refused by the browser',
+    before: () => {
+      Navigator.prototype.canShare = () => true;
+      Navigator.prototype.share = () => Promise.reject(new DOMException('share needs a gesture', 'NotAllowedError'));
+    },
+    query: '?trace=1&script=menus',
+    async check(page) {
+      await waitDone(page);
+      await page.waitForFunction(() => window.tavolin.sharedBy, { timeout: TIMEOUT_MS });
+      const state = await pageState(page);
+      ensure(state.sharedBy === 'download', 'the picture went by ' + state.sharedBy);
+      traceMatches('share-refused', 'menus', state);
     },
   },
   {
@@ -217,15 +332,15 @@ try {
   chromium = await launchBrowser();
   for (const c of cases) {
     const context = await chromium.browser.createBrowserContext();
-    const errors = [];
+    const errors = [], cleanup = [];
     try {
       const page = await context.newPage();
       page.on('pageerror', (e) => errors.push(e.message));
       if (c.before) await page.evaluateOnNewDocument(c.before);
       if (c.setup) await c.setup(page);
-      await page.goto(c.url ? c.url() : url + 'index.html' + (c.query || ''), { waitUntil: 'load' });
+      await page.goto(c.url ? await c.url(cleanup) : url + 'index.html' + (c.query || ''), { waitUntil: 'load' });
       await c.check(page);
-      ensure(!errors.length, 'the page threw: ' + errors.join('; '));
+      if (!c.pageThrows) ensure(!errors.length, 'the page threw: ' + errors.join('; '));
       console.log('web bad input, ' + c.name + ': ok');
     } catch (e) {
       ++failed;
@@ -233,6 +348,7 @@ try {
                   errors.join('; ') : ''));
     } finally {
       await context.close().catch(() => {});
+      for (const undo of cleanup) await undo();
     }
   }
 } finally {

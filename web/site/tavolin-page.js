@@ -364,7 +364,8 @@
       if (e && e.name === 'AbortError') return false;  // the child closed the sheet
       console.warn('tavolin: sharing failed (' + e.message + '); offering a download');
     }
-    if (!navigator.canShare) console.info('tavolin: this browser cannot share files; the picture is offered as a download');
+    if (!navigator.canShare)
+      console.info('tavolin: this browser cannot share files; the picture is offered as a download');
     const url = URL.createObjectURL(file);
     const a = document.createElement('a');
     a.href = url;
@@ -653,7 +654,8 @@
       }
       const populated = (err) => {
         if (err) {
-          notice('Saved settings could not be read (storage refused): the game starts fresh, and what is set now is kept only until the page closes.');
+          notice('Saved settings could not be read (storage refused): the game starts fresh, and what is set now '
+                 + 'is kept only until the page closes.');
         } else {
           page.storageMounted = true;
         }
@@ -693,20 +695,27 @@
     try {
       const response = await fetch('tavolin.data');
       if (!response.ok) throw new Error('the server answered ' + response.status);
+      // Content-Length counts the bytes on the wire: a server that
+      // compresses sends fewer than arrive, so it only drives the bar. The
+      // size that counts is the one tavolin.js expects, checked above.
       const total = +response.headers.get('Content-Length') || 0;
-      if (!response.body || !total) return await response.arrayBuffer();
+      if (!response.body) return await response.arrayBuffer();
       const reader = response.body.getReader();
-      const whole = new Uint8Array(total);
+      const chunks = [];
       let loaded = 0;
       for (;;) {
         const { done, value } = await reader.read();
         if (done) break;
-        if (loaded + value.length > total) throw new Error('tavolin.data is longer than the server said');
-        whole.set(value, loaded);
+        chunks.push(value);
         loaded += value.length;
-        setProgress(loaded / total, 'Loading the game… ' + Math.round(100 * loaded / total) + '%');
+        if (total) {
+          const percent = Math.min(100, Math.round(100 * loaded / total));
+          setProgress(loaded / total, 'Loading the game… ' + percent + '%');
+        }
       }
-      if (loaded !== total) throw new Error('tavolin.data arrived cut short');
+      const whole = new Uint8Array(loaded);
+      let at = 0;
+      for (const c of chunks) { whole.set(c, at); at += c.length; }
       return whole.buffer;
     } catch (e) {
       packageProblem = e.message;
