@@ -331,8 +331,10 @@ step('the share button hands the saved picture to the share sheet as a PNG', asy
   await player.tap(SETTINGS);
   await player.wait(1.2);
   await player.tap(SHARE);
+  // The picture is handed over a quarter of a second of game time after the tap, once written.
+  await player.wait(0.3);
   await page.waitForFunction(() => window.__e2e.shares.length === 1, { timeout: 10000 });
-  await player.wait(2.1);
+  await player.wait(1.8);
   const [shared] = await page.evaluate(() => window.__e2e.shares);
   assert.equal(shared.name, 'Image_Save.png');
   assert.equal(shared.type, 'image/png');
