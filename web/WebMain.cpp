@@ -58,7 +58,7 @@ struct Runner {
     bool storageDirty = false;
     bool sharePending = false;
     std::string scriptError;
-    double lastLogic = 0, lastCompositing = 0;
+    double lastLogic = 0, lastCompositing = 0, lastConvert = 0;
 };
 
 Runner& runner() {
@@ -85,14 +85,22 @@ void traceLine(const std::string& line) {
 }
 
 /// The frame just composited, as RGBA bytes (canvas order).
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void convertFrame() {
     Runner& r = runner();
+    const auto start = std::chrono::steady_clock::now();
     const engine::FramePixels frame = r.session->renderer().frame();
     const std::size_t count = std::size_t(frame.width) * std::size_t(frame.height);
     r.rgba.resize(count * 4);
     const std::uint32_t* src = frame.pixels;
     std::uint8_t* dst = r.rgba.data();
-    if (!src) return;
+    if (!src) {
+        r.lastConvert = 0;
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         // The main frame is opaque, so premultiplied and straight agree.
         const std::uint32_t p = src[i];
@@ -101,10 +109,7 @@ void convertFrame() {
         dst[4 * i + 2] = std::uint8_t(p);
         dst[4 * i + 3] = 255;
     }
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.lastConvert = secondsSince(start);
 }
 
 void noteTimes() {
@@ -308,6 +313,8 @@ EMSCRIPTEN_KEEPALIVE double tavolin_time() { return runner().session ? runner().
 /// Milliseconds of the last frame step: game logic and compositing.
 EMSCRIPTEN_KEEPALIVE double tavolin_logic_ms() { return runner().lastLogic * 1000.0; }
 EMSCRIPTEN_KEEPALIVE double tavolin_compositing_ms() { return runner().lastCompositing * 1000.0; }
+/// Turning the last frame into the canvas's RGBA bytes, in milliseconds.
+EMSCRIPTEN_KEEPALIVE double tavolin_convert_ms() { return runner().lastConvert * 1000.0; }
 
 /// 1 once after the game saved a picture to share.
 EMSCRIPTEN_KEEPALIVE int tavolin_take_share() {

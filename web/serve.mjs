@@ -2,7 +2,10 @@
 // the right types for .wasm and the web app files, no caching by the
 // browser (the service worker keeps the offline copy), nothing outside the
 // site folder. Used by scripts/play --web and the browser tests.
-//   node web/serve.mjs SITE_DIR [--port N] [--host ADDRESS]
+//   node web/serve.mjs SITE_DIR [--port N] [--host ADDRESS] [--isolated]
+// --isolated makes the page cross-origin isolated (COOP and COEP headers),
+// which gives it a finer clock (performance.now() to 5 us rather than
+// 100 us): the benchmark times frame parts well under a millisecond.
 // Prints "serving SITE_DIR at http://ADDRESS:PORT/" once it listens
 // (--port 0 picks a free port).
 import { createServer } from 'node:http';
@@ -27,12 +30,12 @@ const TYPES = {
 
 function usage(message) {
   if (message) console.error('serve: ' + message);
-  console.error('usage: node web/serve.mjs SITE_DIR [--port N] [--host ADDRESS]');
+  console.error('usage: node web/serve.mjs SITE_DIR [--port N] [--host ADDRESS] [--isolated]');
   process.exit(2);
 }
 
 const args = process.argv.slice(2);
-let root = null, port = 8080, host = '127.0.0.1';
+let root = null, port = 8080, host = '127.0.0.1', isolated = false;
 for (let i = 0; i < args.length; ++i) {
   const a = args[i];
   if (a === '--port') {
@@ -42,6 +45,8 @@ for (let i = 0; i < args.length; ++i) {
   } else if (a === '--host') {
     host = args[++i];
     if (!host) usage('--host takes an address');
+  } else if (a === '--isolated') {
+    isolated = true;
   } else if (!root && !a.startsWith('-')) {
     root = a;
   } else {
@@ -90,6 +95,7 @@ async function answer(request, response) {
     'Content-Length': stat.size,
     'Cache-Control': 'no-cache',
     'X-Content-Type-Options': 'nosniff',
+    ...(isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {}),
   });
   if (request.method === 'HEAD') return response.end();
   createReadStream(file).on('error', () => response.destroy()).pipe(response);

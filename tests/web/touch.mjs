@@ -11,10 +11,11 @@ import { fileURLToPath } from 'node:url';
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 /// Serves the folder `site` with web/serve.mjs on 127.0.0.1 at a port the
-/// system picks; resolves to { url, close() }.
-export function serveSite(site) {
+/// system picks, with serve.mjs's switches `extraArgs`; resolves to
+/// { url, close() }.
+export function serveSite(site, extraArgs = []) {
   return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(repo, 'web', 'serve.mjs'), site, '--port', '0'],
+    const server = spawn(process.execPath, [path.join(repo, 'web', 'serve.mjs'), site, '--port', '0', ...extraArgs],
                          { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
     server.stdout.on('data', (chunk) => {

@@ -316,7 +316,8 @@
   function record(presentMs, intervalMs, stepMs) {
     if (!statsOn) return;
     page.stats.push({ time: Module._tavolin_time(), logic: Module._tavolin_logic_ms(),
-                      compositing: Module._tavolin_compositing_ms(), present: presentMs, interval: intervalMs,
+                      compositing: Module._tavolin_compositing_ms(), convert: Module._tavolin_convert_ms(),
+                      present: presentMs, interval: intervalMs,
                       step: stepMs === undefined ? null : stepMs });
   }
 
