@@ -220,6 +220,7 @@ EMSCRIPTEN_KEEPALIVE int tavolin_play_script(double budgetMs) {
     const auto start = std::chrono::steady_clock::now();
     const double budget = budgetMs / 1000.0;
     bool stepped = false;
+    bool framed = false;
     while (!stepped || secondsSince(start) < budget) {
         if (r.framesLeft == 0) {
             Step step;
@@ -249,10 +250,14 @@ EMSCRIPTEN_KEEPALIVE int tavolin_play_script(double budgetMs) {
         --r.framesLeft;
         const bool shotNext = r.framesLeft == 0 && r.cursor->shotBeforeNextFrame();
         r.session->frame(kScriptFrameSeconds, shotNext || secondsSince(start) >= budget);
-        stepped = true;
+        stepped = framed = true;
     }
     noteTimes();
-    convertFrame();
+    // Steps without a frame (touches, shots) leave the picture as it was: a
+    // page that plays a frame at a time would otherwise pay for converting
+    // the same picture once for every touch.
+    const engine::FramePixels shown = r.session->renderer().frame();
+    if (framed || r.rgba.size() != std::size_t(shown.width) * std::size_t(shown.height) * 4) convertFrame();
     if (!r.scriptDone) return 1;
     r.trace->flush();
     // A store that cannot be saved is said on the console; the run's result
