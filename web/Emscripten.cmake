@@ -27,7 +27,9 @@ target_compile_options(tavolin_warnings INTERFACE -Wno-dollar-in-identifier-exte
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728)
 option(TAVOLIN_WEB_SIMD "Build the browser build with WebAssembly SIMD (-msimd128)" OFF)
 if(TAVOLIN_WEB_SIMD)
-  add_compile_options(-msimd128)
+  # -msse2 too: emscripten then maps the compositor's SSE2 row loops onto
+  # WebAssembly SIMD instead of leaving them to the scalar loops.
+  add_compile_options(-msimd128 -msse2)
 endif()
 # Release-like by default: the browser build is for playing.
 if(NOT CMAKE_BUILD_TYPE)
