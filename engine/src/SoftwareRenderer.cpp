@@ -474,20 +474,21 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
 /// mirrored page) walks its source, exactly as pixman's bilinear filter
 /// would: target column x reads texel column `col0 + sx * (x - box.x0)` and
 /// its right neighbour with one weight `wx` (pixman's 7-bit weights, 0..127)
-/// for the whole quad, rows likewise with their weight 0 (texel rows hit
-/// exactly), indices clamped to the source (PAD). So these quads, sprites at
-/// fractional positions and mirrored ones, which pixman would send through
+/// for the whole quad, target row y likewise texel row `row0 + sy * (y -
+/// box.y0)` and the row below it with one weight `wy`, indices clamped to the
+/// source (PAD). So these quads, sprites at fractional positions (a brush
+/// stamp, a sliding panel) and mirrored ones, which pixman would send through
 /// its slower bilinear or general paths, take a plain row walk instead and
 /// give the very same pixels.
 struct UnitWalk {
     std::int64_t col0 = 0, row0 = 0;
     int sx = 1, sy = 1;
-    std::uint32_t wx = 0;
+    std::uint32_t wx = 0, wy = 0;
 };
 
 /// The walk for `s` (target pixels to source pixels), computed in pixman's
 /// 16.16 fixed point from the origin placeSource would use; false when `s` is
-/// not such a walk (a scale other than 1 or -1, a turn, a row weight).
+/// not such a walk (a scale other than 1 or -1, a turn).
 bool unitWalk(const Affine& s, const Box& box, UnitWalk& walk) {
     // placeSource measures from the target's origin when that fits, else from the box's corner.
     Affine m = s;
@@ -511,12 +512,12 @@ bool unitWalk(const Affine& s, const Box& box, UnitWalk& walk) {
     };
     const std::int64_t u = at(f[0], box.x0 - ox, f[4]);
     const std::int64_t v = at(f[3], box.y0 - oy, f[5]);
-    if (((v >> 9) & 0x7f) != 0) return false;
     walk.col0 = u >> 16;  // arithmetic: floor
     walk.row0 = v >> 16;
     walk.sx = f[0] > 0 ? 1 : -1;
     walk.sy = f[3] > 0 ? 1 : -1;
     walk.wx = static_cast<std::uint32_t>((u >> 9) & 0x7f);
+    walk.wy = static_cast<std::uint32_t>((v >> 9) & 0x7f);
     return true;
 }
 
@@ -545,6 +546,8 @@ inline __m128i reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 
 /// when the column weight `wx` is not 0) filtered, faded and painted into
 /// `out` with the very integer steps of the scalar form (lerp7, scalePixel,
 /// addChannels), sixteen-bit lanes holding one channel each.
+inline void paintLanes4(__m128i rb, __m128i ag, std::uint32_t opacity, UnitMode mode, std::uint32_t* out);
+
 inline void paintUnit4(__m128i a, __m128i b, std::uint32_t wx, std::uint32_t opacity, UnitMode mode,
                        std::uint32_t* out) {
     const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
@@ -555,6 +558,13 @@ inline void paintUnit4(__m128i a, __m128i b, std::uint32_t wx, std::uint32_t opa
         rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rb, iw), _mm_mullo_epi16(_mm_and_si128(b, laneMask), w)), 7);
         ag = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(ag, iw), _mm_mullo_epi16(_mm_srli_epi16(b, 8), w)), 7);
     }
+    paintLanes4(rb, ag, opacity, mode, out);
+}
+
+/// Fades four pixels held as sixteen-bit channel lanes (rb: blue and red,
+/// ag: green and alpha) and paints them into `out`.
+inline void paintLanes4(__m128i rb, __m128i ag, std::uint32_t opacity, UnitMode mode, std::uint32_t* out) {
+    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
     if (opacity != 255u) {
         const __m128i m = _mm_set1_epi16(static_cast<short>(opacity));
         rb = scale16(rb, m);
@@ -624,10 +634,117 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
                 break;
         }
     };
+    const auto clampRow = [&](std::int64_t r) { return std::clamp<std::int64_t>(r, 0, srcH - 1); };
+    // Between two texel rows (row weight not 0), pixman's bilinear sum with
+    // 7-bit weights: per channel (top (128 - wy) + bottom wy) for each column,
+    // then (left (128 - wx) + right wx) >> 14, truncated once. A chunk of the
+    // row at a time in two passes that plain loops can vectorise: the rows
+    // blended once per texel column (columns beyond the source repeat its
+    // edge), then each pair of neighbouring columns, in the texels' own
+    // order; a mirrored walk reads the filtered pixels backwards.
+    constexpr int kChunk = 128;
+    const auto twoRows = [&](const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* out) {
+        // Room for whole groups of four beyond the chunk's end (filtered but not painted).
+        alignas(16) std::uint16_t rows[(kChunk + 8) * 4];
+        alignas(16) std::uint32_t filtered[kChunk + 4];
+        const std::uint16_t wy = static_cast<std::uint16_t>(walk.wy), iwy = static_cast<std::uint16_t>(128u - walk.wy);
+        const std::uint32_t wx = walk.wx, iwx = 128u - walk.wx;
+        for (int start = 0; start < n; start += kChunk) {
+            const int len = std::min(kChunk, n - start);
+            // The chunk's texel columns, ascending, and the right neighbour of the last.
+            const std::int64_t first = walk.sx > 0 ? walk.col0 + start : walk.col0 - start - (len - 1);
+            const int count = len + 1;
+#ifdef __SSE2__
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i w = _mm_set1_epi16(static_cast<short>(wy)), iw = _mm_set1_epi16(static_cast<short>(iwy));
+            const auto blendColumn = [&](std::int64_t c, int k) {
+                const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(top[c])), zero);
+                const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bottom[c])), zero);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k * 4),
+                                 _mm_add_epi16(_mm_mullo_epi16(t, iw), _mm_mullo_epi16(b, w)));
+            };
+#else
+            const auto blendColumn = [&](std::int64_t c, int k) {
+                const std::uint32_t t = top[c], b = bottom[c];
+                for (int ch = 0; ch < 4; ++ch)
+                    rows[k * 4 + ch] = static_cast<std::uint16_t>(((t >> (8 * ch)) & 0xffu) * iwy +
+                                                                  ((b >> (8 * ch)) & 0xffu) * wy);
+            };
+#endif
+            int k = 0;
+            for (; k < count && first + k < 0; ++k) blendColumn(0, k);
+            const int inside = static_cast<int>(std::clamp<std::int64_t>(srcW - first, k, count));
+            if (k < inside) {
+                const auto* t = reinterpret_cast<const std::uint8_t*>(top + first + k);
+                const auto* b = reinterpret_cast<const std::uint8_t*>(bottom + first + k);
+                std::uint16_t* to = rows + k * 4;
+                const int bytes = (inside - k) * 4;
+                int j = 0;
+#ifdef __SSE2__
+                for (; j + 16 <= bytes; j += 16) {
+                    const __m128i tt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j));
+                    const __m128i bb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j),
+                                     _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(tt, zero), iw),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(bb, zero), w)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j + 8),
+                                     _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(tt, zero), iw),
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(bb, zero), w)));
+                }
+                for (; j < bytes; j += 4) blendColumn(first + k + j / 4, k + j / 4);
+#else
+                for (; j < bytes; ++j) to[j] = static_cast<std::uint16_t>(t[j] * iwy + b[j] * wy);  // below 2^15
+#endif
+                k = inside;
+            }
+            for (; k < count; ++k) blendColumn(srcW - 1, k);
+            auto* px = reinterpret_cast<std::uint8_t*>(filtered);
+            int j = 0;
+#ifdef __SSE2__
+            // Each channel with its right neighbour's, times (128 - wx, wx), summed in 32 bits (below 2^22).
+            const __m128i cw = _mm_set1_epi32(static_cast<int>(iwx | (wx << 16)));
+            const auto pixel = [&](__m128i left, __m128i right) {
+                return _mm_srli_epi32(_mm_madd_epi16(left, right), 14);
+            };
+            // The groups run past the chunk's end into zeros.
+            std::fill(rows + count * 4, rows + (count + 4) * 4, std::uint16_t(0));
+            for (; j < len * 4; j += 16) {
+                const __m128i l0 = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + j));
+                const __m128i l1 = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + j + 8));
+                const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + j + 4));
+                const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + j + 12));
+                const __m128i p01 = _mm_packs_epi32(pixel(_mm_unpacklo_epi16(l0, r0), cw),
+                                                    pixel(_mm_unpackhi_epi16(l0, r0), cw));
+                const __m128i p23 = _mm_packs_epi32(pixel(_mm_unpacklo_epi16(l1, r1), cw),
+                                                    pixel(_mm_unpackhi_epi16(l1, r1), cw));
+                _mm_store_si128(reinterpret_cast<__m128i*>(px + j), _mm_packus_epi16(p01, p23));
+            }
+#endif
+            for (; j < len * 4; ++j) px[j] = static_cast<std::uint8_t>((rows[j] * iwx + rows[j + 4] * wx) >> 14);
+            std::uint32_t* o = out + start;
+            int i = 0;
+            const auto at = [&](int i) { return walk.sx > 0 ? filtered[i] : filtered[len - 1 - i]; };
+#ifdef __SSE2__
+            const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
+            for (; i + 4 <= len; i += 4) {
+                const __m128i f =
+                    walk.sx > 0 ? _mm_load_si128(reinterpret_cast<const __m128i*>(filtered + i))
+                                : reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + len - 4 - i)));
+                paintLanes4(_mm_and_si128(f, laneMask), _mm_srli_epi16(f, 8), opacity, mode, o + i);
+            }
+#endif
+            for (; i < len; ++i) paint(at(i), o[i]);
+        }
+    };
     for (int y = box.y0; y < box.y1; ++y) {
-        const std::int64_t row = std::clamp<std::int64_t>(walk.row0 + walk.sy * std::int64_t(y - box.y0), 0, srcH - 1);
+        const std::int64_t unclamped = walk.row0 + walk.sy * std::int64_t(y - box.y0);
+        const std::int64_t row = clampRow(unclamped);
         const std::uint32_t* in = src + row * srcStridePx;
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
+        if (walk.wy) {
+            twoRows(in, src + clampRow(unclamped + 1) * srcStridePx, out);
+            continue;
+        }
         const auto edge = [&](int i) {
             const std::int64_t c = walk.col0 + walk.sx * std::int64_t(i);
             const std::uint32_t p = walk.wx ? lerp7(in[clampCol(c)], in[clampCol(c + 1)], walk.wx) : in[clampCol(c)];
@@ -906,7 +1023,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     }
     // Pixman copies whole-pixel placements fast itself; the walk takes the
     // mirrored and fractional ones, and the frame's first draw over black.
-    if (walks && (onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0)) {
+    if (walks && (onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
         const UnitMode mode = onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
         if (onBlack)
             clearFrameOutside(box.x0, box.y0, box.x1, box.y1);
