@@ -160,8 +160,14 @@ bool Window::open() {
     m_pixelHeight = surface->h;
     // TAVOLIN_PRESENT=sdl keeps SDL's own presenting (for comparing the two).
     const char* presenting = std::getenv("TAVOLIN_PRESENT");
-    if (!(presenting && std::strcmp(presenting, "sdl") == 0))
-        m_x11 = X11Present::open(m_window, m_pixelWidth, m_pixelHeight);
+    if (!(presenting && std::strcmp(presenting, "sdl") == 0)) {
+        std::string whyNot;
+        m_x11 = X11Present::open(m_window, m_pixelWidth, m_pixelHeight, whyNot);
+        // On X11 without it the game still plays, through SDL's slower way.
+        if (!m_x11 && !whyNot.empty())
+            std::cerr << "tavolin: cannot hand frames to the X server through shared memory (" << whyNot
+                      << "); presenting through SDL\n";
+    }
     return true;
 }
 

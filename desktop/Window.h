@@ -5,8 +5,8 @@
 // are copied and sent to the display, and a frame with no change sends
 // nothing; an uncovered, restored or resized window gets the whole frame
 // again. On X11 the rows go to the server through shared memory without
-// waiting for it (X11Present.h); elsewhere, or when that cannot be set up,
-// through SDL's window surface. The frame size is the window's size in pixels and the
+// waiting for it (X11Present.h); elsewhere, or when that cannot be set up
+// (said in one line), through SDL's window surface. The frame size is the window's size in pixels and the
 // design area is stretched to it (exact fit).
 //
 // Input: the mouse is one finger (touch id 0), a touch screen gives real

@@ -12,6 +12,7 @@
 #include <sys/shm.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -95,26 +96,33 @@ struct X11Present::State {
         pending = 0;
     }
 
-    bool makeImage(int width, int height) {
+    /// A shared image of that size; false with `whyNot` set when there is none.
+    bool makeImage(int width, int height, std::string& whyNot) {
         dropImage();
         image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &segment, unsigned(width),
                                 unsigned(height));
-        if (!image) return false;
+        if (!image) {
+            whyNot = "no shared image could be made for the window";
+            return false;
+        }
         // Our frame's layout: 32-bit pixels, red, green and blue bytes from
         // high to low, in this machine's byte order.
         const bool littleEndian = std::endian::native == std::endian::little;
         if (image->bits_per_pixel != 32 || image->red_mask != 0xff0000ul || image->green_mask != 0xff00ul ||
             image->blue_mask != 0xfful || (image->byte_order == LSBFirst) != littleEndian) {
+            whyNot = "the window's pixels (depth " + std::to_string(depth) + ") are not in our 32-bit layout";
             dropImage();
             return false;
         }
         segment.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(height), IPC_CREAT | 0600);
         if (segment.shmid < 0) {
+            whyNot = std::string("no shared memory for the frame: ") + std::strerror(errno);
             dropImage();
             return false;
         }
         segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
         if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+            whyNot = std::string("no shared memory for the frame: ") + std::strerror(errno);
             shmctl(segment.shmid, IPC_RMID, nullptr);
             dropImage();
             return false;
@@ -131,6 +139,7 @@ struct X11Present::State {
         shmctl(segment.shmid, IPC_RMID, nullptr);
         attached = sent && !g_requestFailed;
         if (!attached) {
+            whyNot = "the X server cannot attach our shared memory, as on a display on another machine";
             dropImage();
             return false;
         }
@@ -143,7 +152,8 @@ X11Present::X11Present(std::unique_ptr<State> state) : m_state(std::move(state))
 
 X11Present::~X11Present() = default;
 
-std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, int width, int height) {
+std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, int width, int height, std::string& whyNot) {
+    whyNot.clear();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!window || !driver || std::strcmp(driver, "x11") != 0) return nullptr;
     SDL_SysWMinfo info;
@@ -151,22 +161,41 @@ std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, int width, int 
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(DisplayString(info.info.x11.display));
-    if (!state->display) return nullptr;
+    if (!state->display) {
+        whyNot = "cannot open a second connection to the X server";
+        return nullptr;
+    }
     state->window = info.info.x11.window;
+    // Asked first because it is silent: the version query on a server
+    // without the extension writes Xlib's own line to standard error.
+    if (!XShmQueryExtension(state->display)) {
+        whyNot = "the X server has no MIT-SHM extension";
+        return nullptr;
+    }
     int major = 0, minor = 0;
     Bool pixmaps = False;
-    if (!XShmQueryVersion(state->display, &major, &minor, &pixmaps)) return nullptr;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(state->display, state->window, &attributes)) return nullptr;
+    if (!XShmQueryVersion(state->display, &major, &minor, &pixmaps) ||
+        !XGetWindowAttributes(state->display, state->window, &attributes)) {
+        whyNot = "the X server did not answer about the window";
+        return nullptr;
+    }
     state->visual = attributes.visual;
     state->depth = attributes.depth;
     state->completionType = XShmGetEventBase(state->display) + ShmCompletion;
     state->gc = XCreateGC(state->display, state->window, 0, nullptr);
-    if (!state->gc || !state->makeImage(width, height)) return nullptr;
+    if (!state->gc) {
+        whyNot = "the X server gave no graphics context for the window";
+        return nullptr;
+    }
+    if (!state->makeImage(width, height, whyNot)) return nullptr;
     return std::unique_ptr<X11Present>(new X11Present(std::move(state)));
 }
 
-bool X11Present::resize(int width, int height) { return m_state->makeImage(width, height); }
+bool X11Present::resize(int width, int height) {
+    std::string whyNot;
+    return m_state->makeImage(width, height, whyNot);
+}
 
 int X11Present::width() const { return m_state->image ? m_state->image->width : 0; }
 int X11Present::height() const { return m_state->image ? m_state->image->height : 0; }
@@ -213,7 +242,10 @@ namespace desktop {
 struct X11Present::State {};
 X11Present::X11Present(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 X11Present::~X11Present() = default;
-std::unique_ptr<X11Present> X11Present::open(SDL_Window*, int, int) { return nullptr; }
+std::unique_ptr<X11Present> X11Present::open(SDL_Window*, int, int, std::string& whyNot) {
+    whyNot.clear();
+    return nullptr;
+}
 bool X11Present::resize(int, int) { return false; }
 int X11Present::present(const engine::FramePixels&, bool) { return -1; }
 int X11Present::width() const { return 0; }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/SoftwareRenderer.h"
 
@@ -22,8 +23,11 @@ class X11Present {
 public:
     /// Set up for `window` at `width` x `height` pixels; nullptr when the
     /// window is not on X11 or the server cannot share memory with us in
-    /// our pixel layout (the caller then uses SDL's window surface).
-    [[nodiscard]] static std::unique_ptr<X11Present> open(SDL_Window* window, int width, int height);
+    /// our pixel layout (the caller then uses SDL's window surface). In the
+    /// second case `whyNot` says what was missing, for the one line the
+    /// caller writes; it stays empty when there is no X server to ask.
+    [[nodiscard]] static std::unique_ptr<X11Present> open(SDL_Window* window, int width, int height,
+                                                          std::string& whyNot);
     ~X11Present();
     X11Present(const X11Present&) = delete;
     X11Present& operator=(const X11Present&) = delete;

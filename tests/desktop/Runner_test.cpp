@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -529,6 +531,23 @@ Screen readXvfbScreen(const std::string& path) {
     return screen;
 }
 
+/// Lines the runner wrote that say it fell back to SDL's presenting.
+int fallbackLines(const std::string& err) {
+    int n = 0;
+    for (const auto& line : splitLines(err))
+        if (line.rfind("tavolin: ", 0) == 0 && line.find("presenting through SDL") != std::string::npos) ++n;
+    return n;
+}
+
+/// The largest difference of one colour channel between two pictures of one size.
+int largestChannelDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            largest = std::max(largest, std::abs(int(a[i] >> shift & 0xff) - int(b[i] >> shift & 0xff)));
+    return largest;
+}
+
 TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
     const std::string xvfb = TAVOLIN_XVFB_RUN;
     if (xvfb.empty() || access(xvfb.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
@@ -546,9 +565,35 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
     ASSERT_EQ(headless.status, 0) << headless.err;
     const engine::Image drawn = engine::Image::fromFile((dir / "hshots" / "window.png").string());
 
-    // Both ways of presenting: straight to the X server, and SDL's surface.
-    for (const std::string presenting : {"x11", "sdl"}) {
-        const fs::path run = dir / presenting;
+    // A client in an IPC namespace of its own shares no memory with the
+    // server, as on a display on another machine: the attach is refused.
+    const std::string unshare = TAVOLIN_UNSHARE;
+    const bool ownIpc = !unshare.empty() && runProcess({unshare, "--ipc", "/bin/true"}).status == 0;
+
+    struct Case {
+        std::string name;
+        std::string presenting;  // TAVOLIN_PRESENT
+        std::string server;      // Xvfb's options
+        std::vector<std::string> prefix;
+        bool fallsBack;   // to SDL's surface, said in one line
+        int tolerance;    // per colour channel, for a display of fewer bits; its screen file is not read
+    };
+    std::vector<Case> cases = {
+        // Both ways of presenting: straight to the X server, and SDL's surface.
+        {"x11", "x11", "-screen 0 1024x1280x24", {}, false, 0},
+        {"sdl", "sdl", "-screen 0 1024x1280x24", {}, false, 0},
+        // Servers the X11 presenter cannot use.
+        {"no-mit-shm", "x11", "-screen 0 1024x1280x24 -extension MIT-SHM", {}, true, 0},
+        {"depth-16", "x11", "-screen 0 1024x1280x16", {}, true, 7},
+    };
+    if (ownIpc) {
+        cases.push_back({"other-ipc-namespace", "x11", "-screen 0 1024x1280x24", {unshare, "--ipc"}, true, 0});
+    } else {
+        std::cout << "not run: the display that cannot attach shared memory (" << unshare
+                  << " --ipc is not allowed here)\n";
+    }
+    for (const Case& c : cases) {
+        const fs::path run = dir / c.name;
         const fs::path screenDir = run / "screen";
         fs::create_directories(screenDir);
         const std::string shot = (run / "shots" / "window.png").string();
@@ -557,41 +602,42 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
         const std::string copyOnShot =
             "\"$@\" & p=$!; i=0; while [ ! -e \"$SHOT\" ] && kill -0 $p 2>/dev/null && [ $i -lt 1200 ]; do sleep "
             "0.05; i=$((i+1)); done; sleep 0.5; cp \"$SCREEN\" \"$COPY\"; wait $p";
-        std::vector<std::string> windowArgs = {xvfb,
-                                               "-a",
-                                               "-s",
-                                               "-screen 0 1024x1280x24 -fbdir " + screenDir.string(),
-                                               "/bin/sh",
-                                               "-c",
-                                               copyOnShot,
-                                               "sh",
-                                               TAVOLIN_RUNNER,
-                                               "--data-dir",
-                                               (run / "data").string(),
-                                               "--shots",
-                                               (run / "shots").string()};
+        std::vector<std::string> windowArgs = {xvfb, "-a", "-s", c.server + " -fbdir " + screenDir.string(),
+                                               "/bin/sh", "-c", copyOnShot, "sh"};
+        windowArgs.insert(windowArgs.end(), c.prefix.begin(), c.prefix.end());
+        for (const std::string& arg :
+             {std::string(TAVOLIN_RUNNER), std::string("--data-dir"), (run / "data").string(), std::string("--shots"),
+              (run / "shots").string()})
+            windowArgs.push_back(arg);
         windowArgs.insert(windowArgs.end(), common.begin(), common.end());
         // SDL loads and unloads the X11 libraries itself; what they keep cannot
         // be traced back to a library once it is unloaded, so leak checks stay
         // off for the window process (they run for every headless one).
         const auto window = runProcess(
             windowArgs,
-            {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "TAVOLIN_PRESENT=" + presenting, "SHOT=" + shot,
-             "SCREEN=" + (screenDir / "Xvfb_screen0").string(), "COPY=" + (run / "shown.xwd").string()});
-        ASSERT_EQ(window.status, 0) << presenting << ": " << window.err;
-        EXPECT_EQ(window.err.find("presenting through SDL"), std::string::npos) << presenting << ": " << window.err;
+            {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "TAVOLIN_PRESENT=" + c.presenting,
+             "SHOT=" + shot, "SCREEN=" + (screenDir / "Xvfb_screen0").string(), "COPY=" + (run / "shown.xwd").string()});
+        ASSERT_EQ(window.status, 0) << c.name << ": " << window.err;
+        EXPECT_EQ(fallbackLines(window.err), c.fallsBack ? 1 : 0) << c.name << ": " << window.err;
+        // Not Xlib's own complaint about a missing extension either.
+        EXPECT_EQ(window.err.find("Xlib:"), std::string::npos) << c.name << ": " << window.err;
 
         // The window shot is what the window was last sent.
         const engine::Image shown = engine::Image::fromFile(shot);
-        ASSERT_EQ(shown.width(), 768) << presenting;
-        ASSERT_EQ(shown.height(), 1024) << presenting;
-        EXPECT_TRUE(nonBlank(shown)) << presenting;
-        EXPECT_TRUE(shown.pixels() == drawn.pixels()) << presenting << ": the window was not sent the frame";
+        ASSERT_EQ(shown.width(), 768) << c.name;
+        ASSERT_EQ(shown.height(), 1024) << c.name;
+        EXPECT_TRUE(nonBlank(shown)) << c.name;
+        if (c.tolerance == 0) {
+            EXPECT_TRUE(shown.pixels() == drawn.pixels()) << c.name << ": the window was not sent the frame";
+        } else {
+            EXPECT_LE(largestChannelDifference(shown.pixels(), drawn.pixels()), c.tolerance) << c.name;
+            continue;
+        }
 
         // And what the display shows: the window sits at the screen's centre
         // (Xvfb runs no window manager).
         const Screen screen = readXvfbScreen((run / "shown.xwd").string());
-        ASSERT_TRUE(screen.error.empty()) << presenting << ": " << screen.error;
+        ASSERT_TRUE(screen.error.empty()) << c.name << ": " << screen.error;
         ASSERT_EQ(screen.width, 1024);
         ASSERT_EQ(screen.height, 1280);
         const int left = (screen.width - 768) / 2, top = (screen.height - 1024) / 2;
@@ -606,7 +652,7 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
                 }
             }
         }
-        EXPECT_EQ(wrongRows, 0) << presenting << ": the display differs from the composited frame from row "
+        EXPECT_EQ(wrongRows, 0) << c.name << ": the display differs from the composited frame from row "
                                 << firstWrong;
     }
 }

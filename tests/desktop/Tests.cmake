@@ -36,10 +36,12 @@ add_executable(desktop_tests
 target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/desktop)
 target_link_libraries(desktop_tests PRIVATE tavolin_desktop GTest::gtest GTest::gtest_main tavolin_warnings)
 find_program(TAVOLIN_XVFB_RUN xvfb-run)
+find_program(TAVOLIN_UNSHARE unshare)
 target_compile_definitions(desktop_tests PRIVATE
   TAVOLIN_ASSET_DIR="${TAVOLIN_ASSET_DIR}"
   TAVOLIN_RUNNER="$<TARGET_FILE:tavolin>"
-  TAVOLIN_XVFB_RUN="${TAVOLIN_XVFB_RUN}")
+  TAVOLIN_XVFB_RUN="${TAVOLIN_XVFB_RUN}"
+  TAVOLIN_UNSHARE="${TAVOLIN_UNSHARE}")
 add_dependencies(desktop_tests tavolin)
 gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS desktop TIMEOUT 600)
 
