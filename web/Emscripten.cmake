@@ -31,6 +31,13 @@ if(TAVOLIN_WEB_SIMD)
   # WebAssembly SIMD instead of leaving them to the scalar loops.
   add_compile_options(-msimd128 -msse2)
 endif()
+option(TAVOLIN_WEB_LTO "Compile the browser build's own code for link-time optimisation (-flto)" OFF)
+if(TAVOLIN_WEB_LTO)
+  # Compile options only: with -flto on the link line emcc asks for the LTO
+  # builds of its system libraries, which Debian's frozen cache does not
+  # have. wasm-ld still optimises the game's bitcode objects together.
+  add_compile_options(-flto)
+endif()
 # Release-like by default: the browser build is for playing.
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)

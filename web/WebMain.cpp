@@ -53,7 +53,9 @@ struct Runner {
     std::optional<StepCursor> cursor;
     long framesLeft = 0;  // of the FramesStep being played
     bool scriptDone = false;
-    std::vector<std::uint8_t> rgba;
+    // Canvas bytes R, G, B, A in memory order: one word a pixel (wasm is
+    // little-endian), so the conversion is one store a pixel.
+    std::vector<std::uint32_t> rgba;
     bool traceToConsole = false;
     bool storageDirty = false;
     bool sharePending = false;
@@ -94,20 +96,18 @@ void convertFrame() {
     const auto start = std::chrono::steady_clock::now();
     const engine::FramePixels frame = r.session->renderer().frame();
     const std::size_t count = std::size_t(frame.width) * std::size_t(frame.height);
-    r.rgba.resize(count * 4);
+    r.rgba.resize(count);
     const std::uint32_t* src = frame.pixels;
-    std::uint8_t* dst = r.rgba.data();
+    std::uint32_t* dst = r.rgba.data();
     if (!src) {
         r.lastConvert = 0;
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        // The main frame is opaque, so premultiplied and straight agree.
+        // The main frame is opaque, so premultiplied and straight agree:
+        // only red and blue trade places.
         const std::uint32_t p = src[i];
-        dst[4 * i + 0] = std::uint8_t(p >> 16);
-        dst[4 * i + 1] = std::uint8_t(p >> 8);
-        dst[4 * i + 2] = std::uint8_t(p);
-        dst[4 * i + 3] = 255;
+        dst[i] = 0xff000000u | (p & 0x0000ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
     }
     r.lastConvert = secondsSince(start);
 }
@@ -257,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE int tavolin_play_script(double budgetMs) {
     // page that plays a frame at a time would otherwise pay for converting
     // the same picture once for every touch.
     const engine::FramePixels shown = r.session->renderer().frame();
-    if (framed || r.rgba.size() != std::size_t(shown.width) * std::size_t(shown.height) * 4) convertFrame();
+    if (framed || r.rgba.size() != std::size_t(shown.width) * std::size_t(shown.height)) convertFrame();
     if (!r.scriptDone) return 1;
     r.trace->flush();
     // A store that cannot be saved is said on the console; the run's result
@@ -306,7 +306,9 @@ EMSCRIPTEN_KEEPALIVE void tavolin_resize(int width, int height) {
 }
 
 /// The last frame: RGBA bytes, and its size.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* tavolin_pixels() { return runner().rgba.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* tavolin_pixels() {
+    return reinterpret_cast<const std::uint8_t*>(runner().rgba.data());
+}
 EMSCRIPTEN_KEEPALIVE int tavolin_frame_width() {
     return runner().session ? runner().session->renderer().frame().width : 0;
 }

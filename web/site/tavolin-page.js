@@ -298,16 +298,22 @@
   page.syncStorage = syncStorage;
 
   // --- presenting -------------------------------------------------------------------
-  let image = null;
+  let image = null, imagePtr = 0, imageBuffer = null;
   function present() {
     const w = Module._tavolin_frame_width(), h = Module._tavolin_frame_height();
     if (!w || !h) return 0;
     const t0 = performance.now();
     if (canvas.width !== w || canvas.height !== h) { canvas.width = w; canvas.height = h; image = null; }
+    // The image views the game's own bytes, so nothing is copied before
+    // putImageData; it is made again only when the bytes move (a new size,
+    // or the wasm memory grown, which replaces its buffer).
     const ptr = Module._tavolin_pixels();
-    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, w * h * 4);
-    if (!image || image.data.length !== bytes.length) image = new ImageData(w, h);
-    image.data.set(bytes);
+    const buffer = Module.HEAPU8.buffer;
+    if (!image || image.width !== w || image.height !== h || imagePtr !== ptr || imageBuffer !== buffer) {
+      image = new ImageData(new Uint8ClampedArray(buffer, ptr, w * h * 4), w, h);
+      imagePtr = ptr;
+      imageBuffer = buffer;
+    }
     context2d.putImageData(image, 0, 0);
     return performance.now() - t0;
   }
