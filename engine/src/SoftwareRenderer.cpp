@@ -317,6 +317,18 @@ inline void insideRun(std::int64_t f0, std::int64_t df, std::int64_t limit, int&
 }
 #endif
 
+/// std::llround (half away from zero) without the library call, which the
+/// span loop pays four times a row: the truncation and its remainder are
+/// exact below 2^52, beyond it (and for NaN) the library decides.
+inline std::int64_t roundHalfAway(double x) {
+    if (!(std::abs(x) < 4503599627370496.0)) return std::llround(x);
+    std::int64_t r = static_cast<std::int64_t>(x);
+    const double rest = x - static_cast<double>(r);
+    if (rest >= 0.5) ++r;
+    else if (rest <= -0.5) --r;
+    return r;
+}
+
 /// Pixman has no fast path for turned, bilinear-filtered sources, and turned
 /// sprites (tools, particles) are common, so they get this span loop: the
 /// source is sampled bilinearly with transparent texels outside it (soft
@@ -362,6 +374,14 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     const __m128i w255 = _mm_set1_epi16(255);
     const bool tinted = paint.tinted(), faded = paint.opacity != 255u;
 #endif
+    const std::int64_t du = roundHalfAway(s.a * kFixedOne), dv = roundHalfAway(s.b * kFixedOne);
+#ifdef __SSE2__
+    // The four samples' coordinates step together in 32-bit lanes, the low
+    // 32 bits of each, which hold its weights (bits 8..15).
+    const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * du)), dv4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+    const __m128i duSteps = _mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du));
+    const __m128i dvSteps = _mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv));
+#endif
     unsigned long long painted = 0;
     for (int y = box.y0; y < box.y1; ++y) {
         const double cy = y + 0.5;
@@ -376,9 +396,8 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         const int first = std::max(0, static_cast<int>(std::floor(lo)));
         const int last = std::min(box.width() - 1, static_cast<int>(std::ceil(hi)));
         // 16.16 fixed point of the sample minus half a texel, so floor() names the top-left texel.
-        std::int64_t uf = std::llround((u0 + s.a * first - 0.5) * kFixedOne);
-        std::int64_t vf = std::llround((v0 + s.b * first - 0.5) * kFixedOne);
-        const std::int64_t du = std::llround(s.a * kFixedOne), dv = std::llround(s.b * kFixedOne);
+        std::int64_t uf = roundHalfAway((u0 + s.a * first - 0.5) * kFixedOne);
+        std::int64_t vf = roundHalfAway((v0 + s.b * first - 0.5) * kFixedOne);
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
         painted += static_cast<unsigned long long>(last - first + 1);
         int x = first;
@@ -390,7 +409,9 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         insideRun(uf, du, (std::int64_t(srcW) - 1) << 16, inFirst, inLast);
         insideRun(vf, dv, (std::int64_t(srcH) - 1) << 16, inFirst, inLast);
         const int inX0 = first + inFirst, inX1 = first + inLast;  // empty when inX0 > inX1
-        for (; x + 3 <= last; x += 4, uf += 4 * du, vf += 4 * dv) {
+        __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(uf)), duSteps);
+        __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(vf)), dvSteps);
+        for (; x + 3 <= last; x += 4, uf += 4 * du, vf += 4 * dv, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4)) {
             __m128i tl, tr, bl, br;
             if (x >= inX0 && x + 3 <= inX1) {
                 const auto at = [&](int k) {
@@ -431,10 +452,6 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                 br = _mm_load_si128(reinterpret_cast<const __m128i*>(t[3]));
             }
             // The fractions of the four samples (the low 16 bits of each coordinate).
-            const __m128i u = _mm_setr_epi32(static_cast<int>(uf), static_cast<int>(uf + du),
-                                             static_cast<int>(uf + 2 * du), static_cast<int>(uf + 3 * du));
-            const __m128i v = _mm_setr_epi32(static_cast<int>(vf), static_cast<int>(vf + dv),
-                                             static_cast<int>(vf + 2 * dv), static_cast<int>(vf + 3 * dv));
             const __m128i fx = weights(u), ifx = _mm_sub_epi16(w256, fx);
             const __m128i fy = weights(v), ify = _mm_sub_epi16(w256, fy);
             __m128i rb = lerp16(lerp16(_mm_and_si128(tl, laneMask), _mm_and_si128(tr, laneMask), fx, ifx),
