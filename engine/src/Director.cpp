@@ -216,7 +216,10 @@ void Director::drawScene() {
     const Size frame = m_view->getFrameSize();
     m_renderer->beginFrame(int(frame.width), int(frame.height));
     const AffineTransform root = m_view->designToFrameTransform();
-    if (m_runningScene) m_runningScene->visit(*m_renderer, root);
+    if (m_runningScene) {
+        DecodeAheadRenderer::prepare(*m_runningScene, *m_renderer, root, frame);
+        m_runningScene->visit(*m_renderer, root);
+    }
     if (m_overlayHook) m_overlayHook(*m_renderer, root);
     m_renderer->endFrame();
 }

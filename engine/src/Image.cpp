@@ -26,6 +26,11 @@ constexpr std::size_t kIhdrWidthOffset = 16;
 /// zlib level for written pictures: 3 packs our flat-coloured art nearly as
 /// tight as the default 6 at under half the time, which the share feels.
 constexpr int kWriteCompressionLevel = 3;
+/// Row filter of written pictures: every row against the one above. libpng's
+/// own choice tries all five filters on each row, which on the tour's frames
+/// took twice the time of the whole rest of the encoding for files within 1%
+/// of this size (the pixels are the same either way).
+constexpr int kWriteRowFilter = PNG_FILTER_UP;
 
 // --- types ----------------------------------------------------------------------
 
@@ -157,6 +162,27 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, Image& out, Size* de
     return DecodeResult::Ok;
 }
 
+/// One row of premultiplied ARGB32 words to the R, G, B, A bytes PNG keeps,
+/// exactly as unpackPremultiplied gives them. Opaque pixels, most of any
+/// frame we save, come out as they are, without the three divisions.
+void unpackRow(const std::uint32_t* src, std::uint8_t* d, int width) {
+    for (int x = 0; x < width; ++x, d += 4) {
+        const std::uint32_t p = src[x];
+        if (p >> 24 == 0xffu) {
+            d[0] = std::uint8_t(p >> 16);
+            d[1] = std::uint8_t(p >> 8);
+            d[2] = std::uint8_t(p);
+            d[3] = 0xffu;
+        } else {
+            const Color4B c = unpackPremultiplied(p);
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = c.a;
+        }
+    }
+}
+
 struct EncodeState {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -169,21 +195,14 @@ bool encodeInto(EncodeState& s, std::vector<std::uint8_t>& out, const std::uint3
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_write_fn(s.png, &out, writeToMemory, flushNothing);
     png_set_compression_level(s.png, kWriteCompressionLevel);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, kWriteRowFilter);
     // Always colour type 6: a saved picture keeps its alpha channel even
     // when every pixel happens to be opaque.
     png_set_IHDR(s.png, s.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* src = pixels + std::size_t(y) * std::size_t(stridePixels);
-        for (int x = 0; x < width; ++x) {
-            const Color4B c = unpackPremultiplied(src[x]);
-            std::uint8_t* d = row + std::size_t(x) * 4u;
-            d[0] = c.r;
-            d[1] = c.g;
-            d[2] = c.b;
-            d[3] = c.a;
-        }
+        unpackRow(pixels + std::size_t(y) * std::size_t(stridePixels), row, width);
         png_write_row(s.png, row);
     }
     png_write_end(s.png, nullptr);

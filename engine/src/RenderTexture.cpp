@@ -78,6 +78,7 @@ void RenderTexture::drawNode(Node* node) {
         logOnce("RenderTexture:draw", "RenderTexture: drawNode() outside begin()/end(); ignored");
         return;
     }
+    DecodeAheadRenderer::prepare(*node, *m_renderer, targetTransform(), m_texture->getContentSize());
     node->visit(*m_renderer, targetTransform());
 }
 

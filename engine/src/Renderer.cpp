@@ -1,5 +1,6 @@
 #include "engine/Renderer.h"
 
+#include "engine/Node.h"
 #include "engine/Texture2D.h"
 
 namespace engine {
@@ -13,6 +14,25 @@ void NullRenderer::popTarget() {
 Size NullRenderer::targetSize() const {
     if (!m_targets.empty()) return {float(m_targets.back()->pixelsWide()), float(m_targets.back()->pixelsHigh())};
     return m_frame;
+}
+
+void DecodeAheadRenderer::drawQuad(const QuadCommand& quad) {
+    if (quad.texture) quad.texture->decodeSoon();
+}
+
+void DecodeAheadRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex>, Color3B,
+                                        std::uint8_t, BlendFunc) {
+    texture.decodeSoon();
+}
+
+void DecodeAheadRenderer::prepare(Node& node, const Renderer& renderer, const AffineTransform& transform,
+                                  Size targetSize) {
+    // Pictures decoded ahead are on their way already, and a renderer that
+    // draws nothing reads no pixels.
+    if (Texture2D::decodeAhead() || dynamic_cast<const NullRenderer*>(&renderer)) return;
+    DecodeAheadRenderer ahead;
+    ahead.beginFrame(int(targetSize.width), int(targetSize.height));
+    node.visit(ahead, transform);
 }
 
 }  // namespace engine

@@ -280,13 +280,17 @@ TEST(ImagePixels, PackKnownValues) {
 
 // A picture using every alpha level, with colour, survives PNG and back
 // exactly: the premultiplied values are what a saved render texture must keep.
+// The opaque rows (every value of each channel) take the encoder's shortcut
+// past the division.
 TEST(ImagePng, EncodeDecodeKeepsEveryPremultipliedPixel) {
-    constexpr int kW = 256, kH = 3;
+    constexpr int kW = 256, kH = 5;
     std::vector<std::uint32_t> px(kW * kH);
     for (int x = 0; x < kW; ++x) {
         px[x] = packPremultiplied({255, 128, 7, std::uint8_t(x)});
         px[kW + x] = packPremultiplied({std::uint8_t(x), std::uint8_t(255 - x), 90, 200});
         px[2 * kW + x] = packPremultiplied({0, 0, 255, std::uint8_t(255 - x)});
+        px[3 * kW + x] = packPremultiplied({std::uint8_t(x), std::uint8_t(255 - x), std::uint8_t(x * 7), 255});
+        px[4 * kW + x] = packPremultiplied({std::uint8_t(x * 3), std::uint8_t(x), 0, std::uint8_t(x % 2 ? 255 : 254)});
     }
     const auto png = Image::encodePng(px.data(), kW, kH);
     ASSERT_TRUE(png);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "PixelTestSupport.h"
+#include "engine/BackgroundWork.h"
 #include "engine/Director.h"
 #include "engine/FileSystem.h"
 #include "engine/Scene.h"
@@ -195,6 +196,48 @@ TEST_F(RenderTextureTest, TintedCanvasSpriteFollowsNewStamps) {
     rt->end();
     Director::instance().stepFrame(1.0 / 60);
     EXPECT_TRUE(colorNear(renderer().frame().at(2, 61), kBlack, 0)) << "red tinted green is black: no stale copy";
+}
+
+// Where pictures are not decoded ahead (the headless runner), a canvas drawn
+// in a touch (the share) hands the pictures it shows to the workers before
+// drawing, and draws them exactly; a hidden one stays only sized.
+TEST_F(RenderTextureTest, PicturesNotDecodedAheadAreDrawnExactlyAndHiddenOnesStayUndecoded) {
+    testing::ScratchDir dir("canvas-ahead");
+    const struct {
+        const char* file;
+        Color4B colour;
+        float x;
+        bool hidden;
+    } pictures[] = {{"red.png", kRed, 0, false},
+                    {"green.png", kGreen, 8, false},
+                    {"half.png", {0, 0, 255, 128}, 16, false},
+                    {"hidden.png", kRed, 24, true}};
+    Texture2D::setDecodeAhead(false);
+    Node* tree = Node::create();
+    std::vector<RefPtr<Texture2D>> textures;
+    for (const auto& p : pictures) {
+        ASSERT_TRUE(Image(4, 4, std::vector<std::uint32_t>(16, packPremultiplied(p.colour))).savePng(dir.file(p.file)));
+        textures.emplace_back(Texture2D::createWithFile(dir.file(p.file)));
+        ASSERT_TRUE(textures.back());
+        ASSERT_FALSE(textures.back()->isDecoded()) << p.file;
+        Sprite* s = Sprite::createWithTexture(textures.back().get());
+        s->setAnchorPoint({0, 0});
+        s->setPosition(p.x, 0);
+        s->setVisible(!p.hidden);
+        tree->addChild(s);
+    }
+    RenderTexture* rt = RenderTexture::create(32, 4);
+    rt->begin();
+    rt->drawNode(tree);
+    rt->end();
+    BackgroundWork::drain();
+    Texture2D::setDecodeAhead(true);
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        const auto& p = pictures[i];
+        const Color4B expected = p.hidden ? kClear : p.colour;
+        EXPECT_TRUE(colorNear(rt->getTexture()->pixel(int(p.x) + 2, 2), expected, 1)) << p.file;
+        EXPECT_EQ(textures[i]->isDecoded(), !p.hidden) << p.file;
+    }
 }
 
 TEST_F(RenderTextureTest, SavesAPngWithAlphaThatReadsBackEqual) {

@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Node;
 class Texture2D;
 
 /// A vertex of a textured triangle: position in target pixels, texture
@@ -83,6 +84,24 @@ public:
 private:
     Size m_frame;
     std::vector<const Texture2D*> m_targets;
+};
+
+/// Draws nothing either, but starts decoding every picture the drawing reads
+/// on the worker threads (Texture2D::decodeSoon). Walked over a tree before
+/// it is really drawn, where pictures are not decoded ahead (the headless
+/// runner), it lets the workers decode them side by side while the real
+/// drawing takes the first ones, instead of the drawing decoding each in
+/// turn on the engine thread. The pixels are the same either way.
+class DecodeAheadRenderer : public NullRenderer {
+public:
+    void drawQuad(const QuadCommand& quad) override;
+    void drawTriangles(const Texture2D& texture, std::span<const TexturedVertex>, Color3B, std::uint8_t,
+                       BlendFunc) override;
+
+    /// Walks `node` as `renderer` is about to draw it at `transform`, into a
+    /// target of `targetSize` pixels, when pictures are not decoded ahead and
+    /// the renderer really draws; otherwise does nothing.
+    static void prepare(Node& node, const Renderer& renderer, const AffineTransform& transform, Size targetSize);
 };
 
 }  // namespace engine
