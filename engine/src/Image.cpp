@@ -4,11 +4,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include "engine/BackgroundWork.h"
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
 
@@ -26,11 +31,22 @@ constexpr std::size_t kIhdrWidthOffset = 16;
 /// zlib level for written pictures: 3 packs our flat-coloured art nearly as
 /// tight as the default 6 at under half the time, which the share feels.
 constexpr int kWriteCompressionLevel = 3;
-/// Row filter of written pictures: every row against the one above. libpng's
-/// own choice tries all five filters on each row, which on the tour's frames
-/// took twice the time of the whole rest of the encoding for files within 1%
-/// of this size (the pixels are the same either way).
-constexpr int kWriteRowFilter = PNG_FILTER_UP;
+/// Row filter of written pictures: every row against the one above (PNG's
+/// filter type 2; above the first row count zeros). Trying all five on each
+/// row, as libpng chooses, took twice the time of the whole rest of the
+/// encoding on the tour's frames, for files within 1% of this size.
+constexpr std::uint8_t kWriteRowFilter = 2;
+/// Rows per band of a written picture: a 768 x 1024 frame is four bands,
+/// packed side by side by the workers and the thread that asked. The bands
+/// follow from the height alone, so the bytes are the same on one thread as
+/// on four.
+constexpr int kWriteBandRows = 256;
+/// deflate's window: each band is primed with this much of the data before it.
+constexpr int kDeflateWindowBits = 15;
+constexpr std::size_t kDeflateWindow = std::size_t(1) << kDeflateWindowBits;
+/// The zlib stream's header for a 32 KB window at levels 2 to 5 (its check
+/// bits make the pair a multiple of 31).
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x5e};
 
 // --- types ----------------------------------------------------------------------
 
@@ -58,13 +74,6 @@ void readFromMemory(png_structp png, png_bytep data, png_size_t length) {
     std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
     cursor->offset += length;
 }
-
-void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void flushNothing(png_structp) {}
 
 // libpng reports through these; we log nothing from inside the decoder (the
 // caller logs one line naming the file) and leave by longjmp.
@@ -183,30 +192,103 @@ void unpackRow(const std::uint32_t* src, std::uint8_t* d, int width) {
     }
 }
 
-struct EncodeState {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
+/// One band of a picture being written: rows [firstRow, endRow) filtered
+/// and deflated on their own, primed with the 32 KB of filtered data before
+/// them, so that bands can be packed side by side and still join into one
+/// zlib stream (each but the last ends on a byte with a sync flush).
+struct EncodeBand {
+    int firstRow = 0;
+    int endRow = 0;
+    std::vector<std::uint8_t> deflated;
+    uLong adler = 1;
+    std::size_t filteredBytes = 0;
+    bool ok = false;
 };
 
-/// The libpng part of encoding (see decodeInto for why it stands apart).
-/// `row` is a scratch buffer of width * 4 bytes.
-bool encodeInto(EncodeState& s, std::vector<std::uint8_t>& out, const std::uint32_t* pixels, int width, int height,
-                int stridePixels, std::uint8_t* row) {
-    if (setjmp(png_jmpbuf(s.png))) return false;
-    png_set_write_fn(s.png, &out, writeToMemory, flushNothing);
-    png_set_compression_level(s.png, kWriteCompressionLevel);
-    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, kWriteRowFilter);
-    // Always colour type 6: a saved picture keeps its alpha channel even
-    // when every pixel happens to be opaque.
-    png_set_IHDR(s.png, s.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(s.png, s.info);
-    for (int y = 0; y < height; ++y) {
-        unpackRow(pixels + std::size_t(y) * std::size_t(stridePixels), row, width);
-        png_write_row(s.png, row);
+/// A picture being written, shared by the thread that asked and any worker
+/// that helps: whoever is free takes the next band. The one who asked takes
+/// every band nobody has started, so it never waits for a job still queued.
+struct EncodeJob {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int stridePixels = 0;
+    std::vector<EncodeBand> bands;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t finished = 0;
+
+    /// Filtered row `y` (its filter byte first) into `out`, using `above`
+    /// and `current` (width * 4 bytes each) as scratch; `above` must hold
+    /// row y - 1 unpacked, or zeros for the first row.
+    void filterRow(int y, const std::uint8_t* above, std::uint8_t* current, std::uint8_t* out) const {
+        const std::size_t rowBytes = std::size_t(width) * 4u;
+        unpackRow(pixels + std::size_t(y) * std::size_t(stridePixels), current, width);
+        out[0] = kWriteRowFilter;
+        for (std::size_t i = 0; i < rowBytes; ++i) out[1 + i] = std::uint8_t(current[i] - above[i]);
     }
-    png_write_end(s.png, nullptr);
-    return true;
+
+    void packBand(EncodeBand& band) const {
+        const std::size_t rowBytes = std::size_t(width) * 4u;
+        const std::size_t filteredRow = rowBytes + 1u;
+        std::vector<std::uint8_t> above(rowBytes, 0), current(rowBytes);
+        // The rows before the band that its dictionary covers, filtered
+        // again exactly as the band before filtered them.
+        const int primeRows = band.firstRow == 0 ? 0
+                                                 : std::min(band.firstRow, int((kDeflateWindow + filteredRow - 1) / filteredRow));
+        const int from = band.firstRow - primeRows;
+        std::vector<std::uint8_t> filtered(std::size_t(band.endRow - from) * filteredRow);
+        if (from > 0) unpackRow(pixels + std::size_t(from - 1) * std::size_t(stridePixels), above.data(), width);
+        for (int y = from; y < band.endRow; ++y) {
+            filterRow(y, above.data(), current.data(), filtered.data() + std::size_t(y - from) * filteredRow);
+            std::swap(above, current);
+        }
+        const std::size_t primeBytes = std::size_t(primeRows) * filteredRow;
+        const std::uint8_t* data = filtered.data() + primeBytes;
+        band.filteredBytes = filtered.size() - primeBytes;
+        band.adler = adler32(adler32(0L, Z_NULL, 0), data, uInt(band.filteredBytes));
+
+        z_stream z{};
+        if (deflateInit2(&z, kWriteCompressionLevel, Z_DEFLATED, -kDeflateWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        const std::size_t dictionary = std::min(primeBytes, kDeflateWindow);
+        bool ok = dictionary == 0 ||
+                  deflateSetDictionary(&z, data - dictionary, uInt(dictionary)) == Z_OK;
+        const bool last = band.endRow == int(bands.back().endRow);
+        band.deflated.resize(deflateBound(&z, uLong(band.filteredBytes)) + 64u);
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = uInt(band.filteredBytes);
+        z.next_out = band.deflated.data();
+        z.avail_out = uInt(band.deflated.size());
+        const int result = ok ? deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+        ok = ok && (last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0;
+        band.deflated.resize(band.deflated.size() - z.avail_out);
+        deflateEnd(&z);
+        band.ok = ok;
+    }
+
+    /// Packs bands until none is left to start.
+    void work() {
+        for (std::size_t i; (i = next.fetch_add(1)) < bands.size();) {
+            packBand(bands[i]);
+            std::lock_guard lock(mutex);
+            ++finished;
+            if (finished == bands.size()) allDone.notify_all();
+        }
+    }
+};
+
+void putBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+}
+
+/// A chunk: length, type, data, and the checksum of type and data.
+void putChunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data) {
+    putBigEndian32(out, std::uint32_t(data.size()));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBigEndian32(out, std::uint32_t(crc32(crc32(0L, Z_NULL, 0), out.data() + at, uInt(4 + data.size()))));
 }
 }  // namespace
 
@@ -322,15 +404,43 @@ std::optional<std::vector<std::uint8_t>> Image::encodePng(const std::uint32_t* p
     if (!pixels || width <= 0 || height <= 0 || width > kMaxEncodeSide || height > kMaxEncodeSide) return std::nullopt;
     if (stridePixels == 0) stridePixels = width;
     if (stridePixels < width) return std::nullopt;
-    std::vector<std::uint8_t> out;
-    std::vector<std::uint8_t> row(std::size_t(width) * 4u);
-    EncodeState s;
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-    if (s.png) s.info = png_create_info_struct(s.png);
-    bool ok = false;
-    if (s.png && s.info) ok = encodeInto(s, out, pixels, width, height, stridePixels, row.data());
-    png_destroy_write_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr);
-    if (!ok || out.empty()) return std::nullopt;
+
+    auto job = std::make_shared<EncodeJob>();
+    job->pixels = pixels;
+    job->width = width;
+    job->stridePixels = stridePixels;
+    for (int y = 0; y < height; y += kWriteBandRows)
+        job->bands.push_back(EncodeBand{y, std::min(height, y + kWriteBandRows), {}, 1, 0, false});
+    // Helpers that come late find nothing left and never touch the pixels;
+    // the job itself stays alive until the last of them has looked.
+    for (std::size_t i = 1; i < job->bands.size(); ++i)
+        if (!BackgroundWork::post([job] { job->work(); })) break;
+    job->work();
+    {
+        std::unique_lock lock(job->mutex);
+        job->allDone.wait(lock, [&] { return job->finished == job->bands.size(); });
+    }
+
+    std::vector<std::uint8_t> stream(std::begin(kZlibHeader), std::end(kZlibHeader));
+    uLong adler = adler32(0L, Z_NULL, 0);
+    for (const EncodeBand& band : job->bands) {
+        if (!band.ok) return std::nullopt;
+        stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
+        adler = adler32_combine(adler, band.adler, z_off_t(band.filteredBytes));
+    }
+    putBigEndian32(stream, std::uint32_t(adler));
+
+    // Always colour type 6: a saved picture keeps its alpha channel even
+    // when every pixel happens to be opaque.
+    std::vector<std::uint8_t> header;
+    putBigEndian32(header, std::uint32_t(width));
+    putBigEndian32(header, std::uint32_t(height));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // depth, RGBA, deflate, filters, no interlace
+    std::vector<std::uint8_t> out(std::begin(kPngSignature), std::end(kPngSignature));
+    out.reserve(stream.size() + 64u);
+    putChunk(out, "IHDR", header);
+    putChunk(out, "IDAT", stream);
+    putChunk(out, "IEND", {});
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "PixelTestSupport.h"
+#include "engine/BackgroundWork.h"
 #include "engine/FileSystem.h"
 
 namespace engine {
@@ -298,6 +299,34 @@ TEST(ImagePng, EncodeDecodeKeepsEveryPremultipliedPixel) {
     ASSERT_EQ(back.width(), kW);
     ASSERT_EQ(back.height(), kH);
     EXPECT_EQ(back.pixels(), px);
+}
+
+// The encoder packs a picture in bands of rows, side by side on the workers:
+// across band edges every pixel reads back exactly, and the file's bytes do
+// not depend on whether workers helped.
+TEST(ImagePng, PicturesOfSeveralBandsReadBackExactlyWithOrWithoutWorkers) {
+    constexpr int kW = 37;
+    for (const int h : {1, 255, 256, 257, 700}) {
+        std::vector<std::uint32_t> px(std::size_t(kW) * std::size_t(h));
+        std::uint32_t state = 12345u;
+        for (std::size_t i = 0; i < px.size(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            // Long flat runs, as in our art, broken by noise and every alpha.
+            const bool noise = (i / 97) % 3 == 0;
+            const std::uint8_t a = noise ? std::uint8_t(state >> 24) : 255;
+            px[i] = packPremultiplied(
+                {std::uint8_t(noise ? state >> 8 : i / 500), std::uint8_t(state >> 16), std::uint8_t(i % 7), a});
+        }
+        const auto withWorkers = Image::encodePng(px.data(), kW, h);
+        BackgroundWork::setEnabled(false);
+        const auto alone = Image::encodePng(px.data(), kW, h);
+        BackgroundWork::setEnabled(true);
+        ASSERT_TRUE(withWorkers && alone) << h;
+        EXPECT_EQ(*withWorkers, *alone) << h << " rows";
+        const Image back = Image::fromPng(*withWorkers);
+        ASSERT_EQ(back.height(), h);
+        EXPECT_EQ(back.pixels(), px) << h << " rows";
+    }
 }
 
 TEST(ImagePng, EncodeHonoursStride) {
