@@ -126,6 +126,14 @@ bool Window::open() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window surface as SDL's own image of the window, which shows the
+    // rows asked for. Where SDL finds OpenGL it backs the surface with a
+    // texture instead, uploaded and drawn whole on every update whatever the
+    // rows; with a software OpenGL (Mesa's, on a machine without a GPU driver
+    // or under Xvfb) that drawing took most of every frame on the CPU. The
+    // frame is the window's size, so there is nothing for a GPU to scale.
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << noDisplay << " (" << SDL_GetError() << ")\n";
         return false;

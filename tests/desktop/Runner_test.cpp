@@ -601,7 +601,7 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
         // the window has written its shot, while the window is still open.
         const std::string copyOnShot =
             "\"$@\" & p=$!; i=0; while [ ! -e \"$SHOT\" ] && kill -0 $p 2>/dev/null && [ $i -lt 1200 ]; do sleep "
-            "0.05; i=$((i+1)); done; sleep 0.5; cp \"$SCREEN\" \"$COPY\"; wait $p";
+            "0.05; i=$((i+1)); done; sleep 0.5; cp \"$SCREEN\" \"$COPY\"; cp /proc/$p/maps \"$MAPS\"; wait $p";
         std::vector<std::string> windowArgs = {xvfb, "-a", "-s", c.server + " -fbdir " + screenDir.string(),
                                                "/bin/sh", "-c", copyOnShot, "sh"};
         windowArgs.insert(windowArgs.end(), c.prefix.begin(), c.prefix.end());
@@ -616,11 +616,18 @@ TEST_F(RunnerTest, UnderXvfbTheWindowShowsTheGameAsHeadlessRunsDrawIt) {
         const auto window = runProcess(
             windowArgs,
             {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "TAVOLIN_PRESENT=" + c.presenting,
-             "SHOT=" + shot, "SCREEN=" + (screenDir / "Xvfb_screen0").string(), "COPY=" + (run / "shown.xwd").string()});
+             "SHOT=" + shot, "SCREEN=" + (screenDir / "Xvfb_screen0").string(), "COPY=" + (run / "shown.xwd").string(),
+             "MAPS=" + (run / "maps.txt").string()});
         ASSERT_EQ(window.status, 0) << c.name << ": " << window.err;
         EXPECT_EQ(fallbackLines(window.err), c.fallsBack ? 1 : 0) << c.name << ": " << window.err;
         // Not Xlib's own complaint about a missing extension either.
         EXPECT_EQ(window.err.find("Xlib:"), std::string::npos) << c.name << ": " << window.err;
+        // SDL's window surface is not drawn through OpenGL: with Mesa's
+        // software one (Xvfb's) that drawing alone was most of each frame.
+        const std::string maps = readText((run / "maps.txt").string());
+        ASSERT_FALSE(maps.empty()) << c.name << ": the window's mappings were not read";
+        for (const char* library : {"libGL.so", "libGLX", "_dri.so"})
+            EXPECT_EQ(maps.find(library), std::string::npos) << c.name << ": the window loaded " << library;
 
         // The window shot is what the window was last sent.
         const engine::Image shown = engine::Image::fromFile(shot);
