@@ -28,6 +28,11 @@ constexpr double kPixelSnapTolerance = 1e-3;
 /// How close two triangles' texture mappings must be to share one mask.
 constexpr double kSameMappingTolerance = 1e-4;
 constexpr std::uint32_t kOpaqueBlack = 0xff000000u;
+/// Turned sources up to this many texels are read from a framed copy (see
+/// Texture2D::framedRegion), with this many transparent texels around: a
+/// rim sample a step of up to 2.5 texels beyond the edge still loads directly.
+constexpr int kFramedMaxPixels = 256 * 256;
+constexpr int kFrameBorder = 4;
 
 // --- types --------------------------------------------------------------------------------
 
@@ -335,9 +340,12 @@ inline std::int64_t roundHalfAway(double x) {
 /// edges), tinted, faded and composited OVER or ADD. Where all four texels of
 /// four neighbouring samples lie inside the source, SSE2 does the four at
 /// once; elsewhere (the quad's rim, targets without SSE2) the scalar form
-/// does the same arithmetic. Returns the destination pixels painted.
-unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, std::uint32_t* dst,
-                                   int dstStridePx, const Box& box, const Affine& s, const SpanPaint& paint) {
+/// does the same arithmetic. `border` transparent texels around the source
+/// (a framed copy) let the samples near its edge load directly as well.
+/// Returns the destination pixels painted.
+unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, int border,
+                                   std::uint32_t* dst, int dstStridePx, const Box& box, const Affine& s,
+                                   const SpanPaint& paint) {
     constexpr double kFixedOne = 65536.0;
     const auto fetch = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
         if (paint.pad)
@@ -406,8 +414,9 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         // closed form: groups of four there load their texels directly, groups
         // at the rim fetch them one by one (transparent or clamped outside).
         int inFirst = 0, inLast = last - first;
-        insideRun(uf, du, (std::int64_t(srcW) - 1) << 16, inFirst, inLast);
-        insideRun(vf, dv, (std::int64_t(srcH) - 1) << 16, inFirst, inLast);
+        const std::int64_t framed = std::int64_t(border) << 16;
+        insideRun(uf + framed, du, (std::int64_t(srcW) + 2 * border - 1) << 16, inFirst, inLast);
+        insideRun(vf + framed, dv, (std::int64_t(srcH) + 2 * border - 1) << 16, inFirst, inLast);
         const int inX0 = first + inFirst, inX1 = first + inLast;  // empty when inX0 > inX1
         __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(uf)), duSteps);
         __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(vf)), dvSteps);
@@ -966,12 +975,23 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     }
     if (box.empty()) return;
 
-    // The span loop over the box, reading the texture as it is.
+    // The span loop over the box, reading the texture as it is. A small
+    // source with transparent surroundings (not padded) reads from a copy
+    // framed in transparent texels, so its rim loads four texels at once too.
     const auto paintSpans = [&](const SpanPaint& paint) {
         if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
-        m_compositedPixels += compositeTurned(tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0, subW,
-                                              subH, tex.pixelsWide(), pixman_image_get_data(dst.image),
-                                              pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
+        const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
+        int stride = tex.pixelsWide(), border = 0;
+        if (!paint.pad && subW * subH <= kFramedMaxPixels) {
+            if (const std::uint32_t* framed = tex.framedRegion(sx0, sy0, subW, subH, kFrameBorder)) {
+                src = framed;
+                stride = subW + 2 * kFrameBorder;
+                border = kFrameBorder;
+            }
+        }
+        m_compositedPixels +=
+            compositeTurned(src, subW, subH, stride, border, pixman_image_get_data(dst.image),
+                            pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
         ++m_drawCount;
     };
 

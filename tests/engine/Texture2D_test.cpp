@@ -102,6 +102,44 @@ TEST_F(Texture2DTest, ChangingPixelsDropsStaleTintedCopies) {
     EXPECT_EQ(t->tintedCopyCount(), 0u);
 }
 
+// The compositor reads turned sprites from a copy framed in transparent
+// texels: the region's texels, zeros around them, and never a stale copy.
+TEST_F(Texture2DTest, FramedRegionsHoldTheRegionInTransparentTexelsAndFollowChanges) {
+    constexpr int kW = 6, kH = 5;
+    std::vector<std::uint32_t> px(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) px[i] = 0xff000000u | std::uint32_t(i + 1);
+    Texture2D* t = Texture2D::createWithPixels(px, kW, kH);
+    ASSERT_NE(t, nullptr);
+    const auto check = [&](int x, int y, int w, int h, int border) {
+        const std::uint32_t* f = t->framedRegion(x, y, w, h, border);
+        ASSERT_NE(f, nullptr);
+        const int stride = w + 2 * border;
+        for (int r = -border; r < h + border; ++r)
+            for (int c = -border; c < w + border; ++c) {
+                const bool inside = r >= 0 && r < h && c >= 0 && c < w;
+                EXPECT_EQ(f[r * stride + c], inside ? t->pixel(x + c, y + r) : 0u)
+                    << "region " << x << "," << y << " " << w << "x" << h << " at " << c << "," << r;
+            }
+    };
+    check(1, 1, 3, 2, 2);
+    check(0, 0, kW, kH, 4);  // the whole texture
+    check(1, 1, 3, 2, 2);    // asked for again after another region
+
+    ASSERT_NE(t->framedRegion(2, 1, 2, 2, 1), nullptr);
+    t->mutableData()[1 * kW + 2] = 0xff123456u;
+    const std::uint32_t* after = t->framedRegion(2, 1, 2, 2, 1);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after[0], 0xff123456u) << "a changed texture is copied again";
+
+    struct Bad {
+        int x, y, w, h, border;
+    };
+    for (const Bad& b : {Bad{-1, 0, 2, 2, 1}, Bad{5, 0, 2, 1, 1}, Bad{0, 4, 1, 2, 0}, Bad{0, 0, 0, 1, 1},
+                         Bad{0, 0, 1, 1, -1}})
+        EXPECT_EQ(t->framedRegion(b.x, b.y, b.w, b.h, b.border), nullptr)
+            << b.x << "," << b.y << " " << b.w << "x" << b.h << " border " << b.border;
+}
+
 TEST_F(Texture2DTest, TintCacheKeepsTheMostRecentlyUsedCopies) {
     Texture2D* t = solidTexture(1, 1, testing::kWhite);
     const Color3B first{1, 2, 3};

@@ -112,6 +112,12 @@ public:
     [[nodiscard]] pixman_image* tintedImage(Color3B tint) const;
     /// Number of tinted copies held now (tests, cache dumps).
     [[nodiscard]] std::size_t tintedCopyCount() const { return m_tinted.size(); }
+    /// A copy of the region (x, y, w, h) inside a frame of `border`
+    /// transparent texels on every side, in rows of w + 2 border texels;
+    /// the pointer names the region's own top-left texel. Kept for the region
+    /// last asked for, valid until the texture changes or another region or
+    /// border is asked for; nullptr when the region is not inside the texture.
+    [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border) const;
 
 private:
     struct TintedCopy {
@@ -119,6 +125,12 @@ private:
         std::uint64_t version = 0;
         std::vector<std::uint32_t> pixels;
         pixman_image* image = nullptr;
+    };
+
+    struct FramedRegion {
+        int x = 0, y = 0, w = 0, h = 0, border = -1;
+        std::uint64_t version = 0;
+        std::vector<std::uint32_t> pixels;
     };
 
     struct PendingDecode;
@@ -141,6 +153,7 @@ private:
     pixman_image* m_image = nullptr;
     std::uint64_t m_version = 0;
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
+    mutable FramedRegion m_framed;
     // The file's bytes and the decode's state until the pixels are in.
     mutable std::shared_ptr<PendingDecode> m_pending;
     mutable bool m_decodePosted = false;
