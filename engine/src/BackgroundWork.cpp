@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
 namespace engine {
 
 // --- internal ---------------------------------------------------------------------
@@ -22,12 +26,24 @@ constexpr bool kHaveThreads = true;
 
 std::atomic<bool> g_enabled{true};
 
+/// Cores this process may run on. The machine's count is not it when the
+/// process is held to fewer (taskset, a container's cpuset): workers beyond
+/// them would take turns with the engine thread on its own core.
+unsigned usableCores() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 class Workers {
 public:
     Workers() {
         // Leave a core to the engine thread; a few workers are plenty for
         // pictures, and a shared machine gets no more than it needs.
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned cores = std::max(2u, usableCores());
         const unsigned count = std::clamp(cores - 1u, 1u, 3u);
         for (unsigned i = 0; i < count; ++i) m_threads.emplace_back([this] { run(); });
     }

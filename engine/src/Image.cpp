@@ -205,12 +205,27 @@ struct EncodeBand {
     bool ok = false;
 };
 
-/// A picture being written, shared by the thread that asked and any worker
+void putBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+}
+
+/// A chunk: length, type, data, and the checksum of type and data.
+void putChunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data) {
+    putBigEndian32(out, std::uint32_t(data.size()));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBigEndian32(out, std::uint32_t(crc32(crc32(0L, Z_NULL, 0), out.data() + at, uInt(4 + data.size()))));
+}
+}  // namespace
+
+/// A picture being written, shared by the thread that asked and any thread
 /// that helps: whoever is free takes the next band. The one who asked takes
 /// every band nobody has started, so it never waits for a job still queued.
-struct EncodeJob {
+struct PngEncoding::Job {
     const std::uint32_t* pixels = nullptr;
     int width = 0;
+    int height = 0;
     int stridePixels = 0;
     std::vector<EncodeBand> bands;
     std::atomic<std::size_t> next{0};
@@ -277,20 +292,6 @@ struct EncodeJob {
         }
     }
 };
-
-void putBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
-}
-
-/// A chunk: length, type, data, and the checksum of type and data.
-void putChunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data) {
-    putBigEndian32(out, std::uint32_t(data.size()));
-    const std::size_t at = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    putBigEndian32(out, std::uint32_t(crc32(crc32(0L, Z_NULL, 0), out.data() + at, uInt(4 + data.size()))));
-}
-}  // namespace
 
 // --- public functions -------------------------------------------------------------
 
@@ -401,29 +402,45 @@ Image Image::fromFile(const std::string& nameOrPath) {
 
 std::optional<std::vector<std::uint8_t>> Image::encodePng(const std::uint32_t* pixels, int width, int height,
                                                           int stridePixels) {
+    const auto encoding = PngEncoding::start(pixels, width, height, stridePixels, true);
+    if (!encoding) return std::nullopt;
+    return encoding->finish();
+}
+
+std::optional<PngEncoding> PngEncoding::start(const std::uint32_t* pixels, int width, int height, int stridePixels,
+                                              bool shareWithWorkers) {
     if (!pixels || width <= 0 || height <= 0 || width > kMaxEncodeSide || height > kMaxEncodeSide) return std::nullopt;
     if (stridePixels == 0) stridePixels = width;
     if (stridePixels < width) return std::nullopt;
 
-    auto job = std::make_shared<EncodeJob>();
+    auto job = std::make_shared<Job>();
     job->pixels = pixels;
     job->width = width;
+    job->height = height;
     job->stridePixels = stridePixels;
     for (int y = 0; y < height; y += kWriteBandRows)
         job->bands.push_back(EncodeBand{y, std::min(height, y + kWriteBandRows), {}, 1, 0, false});
     // Helpers that come late find nothing left and never touch the pixels;
     // the job itself stays alive until the last of them has looked.
-    for (std::size_t i = 1; i < job->bands.size(); ++i)
-        if (!BackgroundWork::post([job] { job->work(); })) break;
-    job->work();
+    if (shareWithWorkers)
+        for (std::size_t i = 1; i < job->bands.size(); ++i)
+            if (!BackgroundWork::post([job] { job->work(); })) break;
+    return PngEncoding(std::move(job));
+}
+
+void PngEncoding::help() const { m_job->work(); }
+
+std::optional<std::vector<std::uint8_t>> PngEncoding::finish() const {
+    Job& job = *m_job;
+    job.work();
     {
-        std::unique_lock lock(job->mutex);
-        job->allDone.wait(lock, [&] { return job->finished == job->bands.size(); });
+        std::unique_lock lock(job.mutex);
+        job.allDone.wait(lock, [&] { return job.finished == job.bands.size(); });
     }
 
     std::vector<std::uint8_t> stream(std::begin(kZlibHeader), std::end(kZlibHeader));
     uLong adler = adler32(0L, Z_NULL, 0);
-    for (const EncodeBand& band : job->bands) {
+    for (const EncodeBand& band : job.bands) {
         if (!band.ok) return std::nullopt;
         stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
         adler = adler32_combine(adler, band.adler, z_off_t(band.filteredBytes));
@@ -433,8 +450,8 @@ std::optional<std::vector<std::uint8_t>> Image::encodePng(const std::uint32_t* p
     // Always colour type 6: a saved picture keeps its alpha channel even
     // when every pixel happens to be opaque.
     std::vector<std::uint8_t> header;
-    putBigEndian32(header, std::uint32_t(width));
-    putBigEndian32(header, std::uint32_t(height));
+    putBigEndian32(header, std::uint32_t(job.width));
+    putBigEndian32(header, std::uint32_t(job.height));
     header.insert(header.end(), {8, 6, 0, 0, 0});  // depth, RGBA, deflate, filters, no interlace
     std::vector<std::uint8_t> out(std::begin(kPngSignature), std::end(kPngSignature));
     out.reserve(stream.size() + 64u);

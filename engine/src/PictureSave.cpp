@@ -17,7 +17,7 @@ std::shared_ptr<PictureSave> PictureSave::start(std::string path, std::vector<st
                                                 int height) {
     auto save = std::make_shared<PictureSave>(std::move(path), std::move(pixels), width, height);
     // The worker holds the save: it is finished even if nobody waits for it.
-    if (!BackgroundWork::post([save] { save->run(); })) save->run();
+    if (!BackgroundWork::post([save] { save->runIfWaiting(false); })) save->runIfWaiting(false);
     return save;
 }
 
@@ -29,6 +29,17 @@ bool PictureSave::isDone() const {
 bool PictureSave::finish() {
     std::vector<FileSystem::Note> notes;
     bool written = false;
+    // Waiting anyway: a save the worker has not come to yet is done here,
+    // with the workers' help, and one it is on gets its spare bands packed
+    // here beside it.
+    if (!runIfWaiting(true)) {
+        std::optional<PngEncoding> encoding;
+        {
+            std::lock_guard lock(m_mutex);
+            encoding = m_encoding;
+        }
+        if (encoding) encoding->help();
+    }
     {
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [this] { return m_finished; });
@@ -53,10 +64,32 @@ std::vector<std::uint32_t> PictureSave::takeBuffer() {
 
 // --- internal functions -------------------------------------------------------------
 
-void PictureSave::run() {
+bool PictureSave::runIfWaiting(bool shareWithWorkers) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started) return false;
+        m_started = true;
+    }
+    run(shareWithWorkers);
+    return true;
+}
+
+void PictureSave::run(bool shareWithWorkers) {
     std::vector<FileSystem::Note> notes;
     bool written = false;
-    const auto bytes = Image::encodePng(m_pixels.data(), m_width, m_height);
+    // On a worker the picture's spare bands wait for whoever waits for the
+    // save: handed to the other workers, they would take turns with the
+    // engine thread while it plays on.
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (const auto encoding = PngEncoding::start(m_pixels.data(), m_width, m_height, 0, shareWithWorkers)) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_encoding = encoding;
+        }
+        bytes = encoding->finish();
+        std::lock_guard lock(m_mutex);
+        m_encoding.reset();
+    }
     if (!bytes) {
         notes.push_back({"", "Image: cannot encode a " + std::to_string(m_width) + "x" + std::to_string(m_height) +
                                  " picture for \"" + m_path + "\""});

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,38 @@ TEST_P(PictureSaveTest, ASaveNobodyWaitsForIsStillWritten) {
     BackgroundWork::drain();
     EXPECT_EQ(Image::fromFile(path).pixels(), picture());
     EXPECT_TRUE(othersIn(dir.path(), "dropped.png").empty());
+}
+
+// Whoever waits for a save the workers have not come to does it itself (the
+// headless runner waits for the share a quarter of a second of game time
+// after the tap, which is no time at all on the clock): finish() returns with
+// every worker still busy, and the file is whole.
+TEST(PictureSaveWaiting, ASaveTheWorkersHaveNotReachedIsDoneByWhoeverWaits) {
+    ScratchDir dir("picture-save");
+    const std::string path = dir.file("share.png");
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    // More blocking jobs than there are workers: every worker is held.
+    constexpr int kBlockers = 16;
+    for (int i = 0; i < kBlockers; ++i)
+        ASSERT_TRUE(BackgroundWork::post([&] {
+            std::unique_lock lock(gate);
+            opened.wait(lock, [&] { return open; });
+        }));
+    const auto save = PictureSave::start(path, picture(), 64, 48);
+    auto finished = std::async(std::launch::async, [&] { return save->finish(); });
+    const bool returned = finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    BackgroundWork::drain();
+    ASSERT_TRUE(returned) << "finish() waited for a worker that was busy";
+    EXPECT_TRUE(finished.get());
+    EXPECT_EQ(Image::fromFile(path).pixels(), picture());
+    EXPECT_TRUE(othersIn(dir.path(), "share.png").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, PictureSaveTest, ::testing::Bool(),

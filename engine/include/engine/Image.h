@@ -7,6 +7,7 @@
 // alpha, rows top first, tightly packed (stride = width).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,6 +85,31 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint32_t> m_pixels;
+};
+
+/// A PNG being written (Image::encodePng), in bands of rows that any thread
+/// may pack: the one that started it, a worker it handed spare bands to, or
+/// a thread that has to wait for the bytes anyway (help()). The bytes are
+/// the same whoever packs which band. The pixels must stay as they are
+/// until finish() has returned.
+class PngEncoding {
+public:
+    struct Job;
+
+    /// Nothing for an empty or inconsistent buffer (see encodePng). Spare
+    /// bands are offered to the workers only when `shareWithWorkers`.
+    [[nodiscard]] static std::optional<PngEncoding> start(const std::uint32_t* pixels, int width, int height,
+                                                          int stridePixels, bool shareWithWorkers);
+    /// Packs bands nobody has started yet; returns when none is left.
+    void help() const;
+    /// Helps, waits for bands others are packing, and gives the file's bytes
+    /// (nothing if zlib failed).
+    [[nodiscard]] std::optional<std::vector<std::uint8_t>> finish() const;
+
+    explicit PngEncoding(std::shared_ptr<Job> job) : m_job(std::move(job)) {}
+
+private:
+    std::shared_ptr<Job> m_job;
 };
 
 }  // namespace engine

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/FileSystem.h"
+#include "engine/Image.h"
 
 namespace engine {
 
@@ -41,8 +43,11 @@ public:
     PictureSave(std::string path, std::vector<std::uint32_t> pixels, int width, int height);
 
 private:
-    /// Encodes and writes; logs nothing (it may run on a worker).
-    void run();
+    /// Runs the save unless someone has begun it; true when this call did.
+    bool runIfWaiting(bool shareWithWorkers);
+    /// Encodes and writes; logs nothing (it may run on a worker). Spare bands
+    /// of the picture go to the workers only when `shareWithWorkers`.
+    void run(bool shareWithWorkers);
 
     const std::string m_path;
     const int m_width;
@@ -51,10 +56,14 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
+    bool m_started = false;
     bool m_finished = false;
     bool m_written = false;
     std::vector<FileSystem::Note> m_notes;
     bool m_reported = false;
+    /// The encoding while the worker runs it, so that a finish() that has
+    /// to wait packs bands beside it instead of only waiting.
+    std::optional<PngEncoding> m_encoding;
 };
 
 }  // namespace engine
