@@ -33,6 +33,18 @@ constexpr std::uint32_t kOpaqueBlack = 0xff000000u;
 /// rim sample a step of up to 2.5 texels beyond the edge still loads directly.
 constexpr int kFramedMaxPixels = 256 * 256;
 constexpr int kFrameBorder = 4;
+/// Whether whole-pixel OVER and ADD copies take our row walk rather than
+/// pixman. Natively pixman runs them through its own SSE2 loops. The browser
+/// build's pixman has none of its SIMD paths (WebAssembly has none of them):
+/// its plain C loop is a third of some scenes' frames there, and a browser
+/// build with WebAssembly SIMD (our SSE2 loops mapped onto it) walks them
+/// four pixels a step instead. Without SIMD the walk's scalar loop is no
+/// faster than pixman's, so pixman keeps them. Both give pixman's pixels.
+#if defined(__EMSCRIPTEN__) && defined(__SSE2__)
+constexpr bool kWalkWholePixelCopies = true;
+#else
+constexpr bool kWalkWholePixelCopies = false;
+#endif
 
 // --- types --------------------------------------------------------------------------------
 
@@ -799,6 +811,15 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
 #endif
         if (walk.wx == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
             for (; i < i1; ++i) out[i] = base[i] | 0xff000000u;
+        } else if (walk.wx == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over) {
+            // A whole-pixel copy: opaque texels replace, clear ones leave the target.
+            for (; i < i1; ++i) {
+                const std::uint32_t p = base[i];
+                if (p >= 0xff000000u)
+                    out[i] = p;
+                else if (p != 0)
+                    out[i] = addChannels(p, scalePixel(out[i], 255u - (p >> 24)));
+            }
         } else if (walk.wx == 0) {
             for (; i < i1; ++i) paint(base[walk.sx * i], out[i]);
         } else {
@@ -1058,9 +1079,10 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         bits = pixman_image_get_data(tinted) + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         strideBytes = pixman_image_get_stride(tinted);
     }
-    // Pixman copies whole-pixel placements fast itself; the walk takes the
-    // mirrored and fractional ones, and the frame's first draw over black.
-    if (walks && (onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
+    // Pixman copies whole-pixel placements fast itself (natively, see
+    // kWalkWholePixelCopies); the walk takes the mirrored and fractional
+    // ones, and the frame's first draw over black.
+    if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
         const UnitMode mode = onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
         if (onBlack)
             clearFrameOutside(box.x0, box.y0, box.x1, box.y1);

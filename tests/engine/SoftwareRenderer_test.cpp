@@ -570,8 +570,8 @@ TEST(SoftwareRendererSpans, TurnedQuadsMatchAnExactModel) {
 }
 
 // Unturned quads at whole-pixel scale (sprites at fractional positions, the
-// page turn's mirrored flap) and the frame's first draw take the
-// compositor's row walk instead of pixman. Each case is drawn both ways: by
+// page turn's mirrored flap, and in the browser build whole-pixel copies too)
+// and the frame's first draw take the compositor's row walk instead of pixman. Each case is drawn both ways: by
 // the renderer, and by pixman itself (bilinear, PAD, the same 16.16
 // transform) into a copy of the same frame. The walk must give the very same
 // pixels; scaled, tinted small quads (particles) are tinted in the span loop
@@ -585,6 +585,9 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
             texels[y * kTex + x] = packPremultiplied(
                 {static_cast<std::uint8_t>(x * 12), static_cast<std::uint8_t>(y * 12),
                  static_cast<std::uint8_t>((x * y * 7) % 256), static_cast<std::uint8_t>(90 + (x * 7 + y * 11) % 166)});
+    // Clear and opaque texels among them, which the copies' loops take short cuts for.
+    for (int i = 0; i < kTex * kTex; i += 7) texels[i] = 0;
+    for (int i = 3; i < kTex * kTex; i += 11) texels[i] |= 0xff000000u;
     std::vector<std::uint32_t> backdrop(kFrame * kFrame);
     for (int i = 0; i < kFrame * kFrame; ++i)
         backdrop[i] = packPremultiplied(
@@ -602,6 +605,10 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
     const Color3B white = Color3B::white();
     const Case cases[] = {
         {"whole pixels", 1, 1, 7, 30, 255, false, false, white, 0},
+        {"whole pixels, faded", 1, 1, 4, 27, 140, false, false, white, 0},
+        {"whole pixels, added", 1, 1, 11, 33, 255, true, false, white, 0},
+        {"whole pixels, faded and added", 1, 1, 2, 22, 90, true, false, white, 0},
+        {"whole pixels, tinted", 1, 1, 9, 31, 255, false, false, {250, 120, 40}, 0},
         {"fraction across", 1, 1, 7.3f, 30, 255, false, false, white, 0},
         {"fraction below pixman's weights", 1, 1, 7.004f, 30, 255, false, false, white, 0},
         {"fraction, faded", 1, 1, 12.71f, 25, 150, false, false, white, 0},
