@@ -277,7 +277,10 @@ struct PngEncoding::Job {
         z.avail_out = uInt(band.deflated.size());
         const int result = ok ? deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
         ok = ok && (last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0;
-        band.deflated.resize(band.deflated.size() - z.avail_out);
+        // Cut to what deflate wrote. An erase, not resize(): resize's growing
+        // branch is never taken here, yet GCC 12 at -O1 warns about its fill.
+        const std::size_t produced = band.deflated.size() - std::min<std::size_t>(z.avail_out, band.deflated.size());
+        band.deflated.erase(band.deflated.begin() + std::ptrdiff_t(produced), band.deflated.end());
         deflateEnd(&z);
         band.ok = ok;
     }
