@@ -118,6 +118,9 @@ TEST_P(PictureSaveTest, ASaveNobodyWaitsForIsStillWritten) {
 // after the tap, which is no time at all on the clock): finish() returns with
 // every worker still busy, and the file is whole.
 TEST(PictureSaveWaiting, ASaveTheWorkersHaveNotReachedIsDoneByWhoeverWaits) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "the browser build has no threads: there are no workers to be busy";
+#endif
     ScratchDir dir("picture-save");
     const std::string path = dir.file("share.png");
     std::mutex gate;
