@@ -2,7 +2,9 @@
 // opened as a file, missing, cut-short, damaged or compressed pictures and
 // sounds, the game's code or loader missing or damaged, refused or full
 // storage, sound kept off, no Web Audio or no sound device, no Web Share or
-// sharing refused, a bad script or start scene. Each must say so clearly in the page, and where the game can still
+// sharing refused, a bad script or start scene; and which of the game's two
+// builds (with WebAssembly SIMD or without) a browser gets, and a SIMD build
+// missing or damaged. Each must say so clearly in the page, and where the game can still
 // run, it must keep going: a scenario still gives the native runner's trace
 // (checked by trace_check against its .expect) or the game's clock goes on.
 //
@@ -34,7 +36,7 @@ function ensure(condition, message) {
 const pageState = (page) => page.evaluate(() => {
   const t = window.tavolin || {};
   return { notices: t.notices || [], done: !!t.done, started: !!t.started, exitStatus: t.exitStatus ?? null,
-           trace: t.trace || [], sharedBy: t.sharedBy || null, shared: t.shared || [] };
+           trace: t.trace || [], sharedBy: t.sharedBy || null, shared: t.shared || [], build: t.build || null };
 });
 
 async function waitForNotice(page, pattern) {
@@ -176,7 +178,7 @@ const cases = [
   {
     name: 'the game\'s code missing (tavolin.wasm)',
     setup: (page) => replaceFile(page, 'tavolin.wasm', { status: 404, contentType: 'text/plain', body: 'gone' }),
-    query: '?script=menus',
+    query: '?simd=0&script=menus',
     // emscripten's loader rejects its start-up promise as it stops.
     pageThrows: true,
     async check(page) {
@@ -188,7 +190,7 @@ const cases = [
     name: 'the game\'s code damaged (tavolin.wasm)',
     setup: (page) => replaceFile(page, 'tavolin.wasm', { status: 200, contentType: 'application/wasm',
                                                          body: Buffer.from('\0asm\x01\0\0\0\x01\xff\xff', 'latin1') }),
-    query: '?script=menus',
+    query: '?simd=0&script=menus',
     pageThrows: true,
     async check(page) {
       await waitForNotice(page, /The game stopped \(.*\)\. If tavolin\.wasm is missing or damaged/);
@@ -198,9 +200,60 @@ const cases = [
   {
     name: 'the game\'s loader missing (tavolin.js)',
     setup: (page) => replaceFile(page, 'tavolin.js', { status: 404, contentType: 'text/plain', body: 'gone' }),
-    query: '',
+    query: '?simd=0',
     async check(page) {
       await waitForNotice(page, /The game could not be loaded \(tavolin\.js is missing\)/);
+    },
+  },
+  {
+    name: 'the SIMD build played where the browser has SIMD',
+    query: '?trace=1&script=menus',
+    async check(page) {
+      await waitDone(page);
+      const state = await pageState(page);
+      ensure(state.build === 'tavolin-simd', 'the page loaded ' + state.build + ' in a browser with SIMD');
+      traceMatches('simd-build', 'menus', state);
+    },
+  },
+  {
+    name: 'a browser without WebAssembly SIMD',
+    before: () => {
+      const validate = WebAssembly.validate;
+      // Such a browser refuses any module that uses a SIMD instruction.
+      WebAssembly.validate = (bytes) => {
+        const b = new Uint8Array(bytes.buffer || bytes);
+        for (let i = 0; i + 1 < b.length; ++i) if (b[i] === 0xfd) return false;
+        return validate.call(WebAssembly, bytes);
+      };
+    },
+    query: '?trace=1&script=menus',
+    async check(page) {
+      await waitDone(page);
+      const state = await pageState(page);
+      ensure(state.build === 'tavolin', 'the page loaded ' + state.build + ' in a browser without SIMD');
+      traceMatches('no-simd', 'menus', state);
+    },
+  },
+  {
+    name: 'the SIMD build\'s loader missing (tavolin-simd.js)',
+    setup: (page) => replaceFile(page, 'tavolin-simd.js', { status: 404, contentType: 'text/plain', body: 'gone' }),
+    query: '?trace=1&script=menus',
+    async check(page) {
+      await waitDone(page);
+      const state = await pageState(page);
+      ensure(state.build === 'tavolin', 'the page did not fall back to the plain build: ' + state.build);
+      traceMatches('simd-loader-missing', 'menus', state);
+    },
+  },
+  {
+    name: 'the SIMD build\'s code damaged (tavolin-simd.wasm)',
+    setup: (page) => replaceFile(page, 'tavolin-simd.wasm', { status: 200, contentType: 'application/wasm',
+                                                              body: Buffer.from('\0asm\x01\0\0\0\x01\xff\xff', 'latin1') }),
+    query: '?script=menus',
+    pageThrows: true,
+    async check(page) {
+      await waitForNotice(page, /The game stopped \(.*\)\. If tavolin-simd\.wasm is missing or damaged/);
+      ensure(!(await pageState(page)).started, 'a game with damaged code started');
     },
   },
   {

@@ -27,6 +27,21 @@
   const scriptParam = params.get('script');
   const statsOn = params.get('stats') === '1';
   const manualClock = params.get('clock') === 'manual';
+  // The game comes in two builds of the same code: with WebAssembly SIMD
+  // (about 40% less work a frame, drawing mostly) for browsers that have it
+  // (Chrome 91, Firefox 89, Safari 16.4 and later), and without for older
+  // ones, such as iPads that stop at iPadOS 15. Both draw the same pixels.
+  // The smallest module using a SIMD instruction tells them apart; ?simd=0
+  // asks for the plain build.
+  const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+                                     0, 65, 0, 253, 15, 253, 98, 11]);
+  function hasSimd() {
+    try {
+      return params.get('simd') !== '0' && typeof WebAssembly === 'object' && WebAssembly.validate(SIMD_PROBE);
+    } catch (e) {
+      return false;
+    }
+  }
   const displayPace = !!scriptParam && params.get('pace') === 'display';
   const canvas = document.getElementById('game');
   const stage = document.getElementById('stage');
@@ -40,6 +55,8 @@
   // emscripten's module object: the loaded tavolin.js fills it in; the
   // page's own hooks are set on it below, before the script is loaded.
   const Module = window.Module = {};
+  // Which build is loaded: 'tavolin-simd' or 'tavolin' (see hasSimd).
+  let gameBuild = 'tavolin';
 
   // What tests and curious people can look at.
   const page = window.tavolin = {
@@ -644,8 +661,8 @@
     monitorRunDependencies(left) { if (left === 0) setProgress(1, 'Starting…'); },
     onAbort(what) {
       page.exitStatus = page.exitStatus === null ? 1 : page.exitStatus;
-      notice('The game stopped (' + what + '). If tavolin.wasm is missing or damaged, reloading the page may help.',
-             true);
+      notice('The game stopped (' + what + '). If ' + gameBuild + '.wasm is missing or damaged, reloading the page ' +
+             'may help.', true);
     },
     tavolinReady() {
       // The writable folder lives in the browser's storage (IndexedDB); it is
@@ -730,12 +747,25 @@
     }
   }
 
+  // Each build's loader asks for "tavolin.wasm" by the name it was linked
+  // with; the SIMD build's file is tavolin-simd.wasm.
+  Module.locateFile = (file, prefix) => (file.endsWith('.wasm') ? gameBuild + '.wasm' : prefix + file);
+  function loadGame(build) {
+    gameBuild = build;
+    page.build = build;
+    const loader = document.createElement('script');
+    loader.src = build + '.js';
+    loader.onerror = () => {
+      loader.remove();
+      // A site without the SIMD build (or a cache that lost it) still has the plain one.
+      if (build !== 'tavolin') loadGame('tavolin');
+      else notice('The game could not be loaded (tavolin.js is missing).', true);
+    };
+    document.body.appendChild(loader);
+  }
   fetchPackage().then((data) => {
     packageData = data;
-    const loader = document.createElement('script');
-    loader.src = 'tavolin.js';
-    loader.onerror = () => notice('The game could not be loaded (tavolin.js is missing).', true);
-    document.body.appendChild(loader);
+    loadGame(hasSimd() ? 'tavolin-simd' : 'tavolin');
   });
 
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
