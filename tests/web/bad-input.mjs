@@ -57,6 +57,15 @@ function traceMatches(caseName, scenario, state) {
   ensure(check.status === 0, 'the ' + scenario + ' trace does not pass: ' + check.stderr.trim());
 }
 
+/// The menus scenario plays to its end on the game build named ('tavolin-simd'
+/// or 'tavolin') and gives the native runner's trace.
+const playsMenusOn = (build, caseName) => async (page) => {
+  await waitDone(page);
+  const state = await pageState(page);
+  ensure(state.build === build, 'the page loaded ' + state.build + ' where ' + build + ' was due');
+  traceMatches(caseName, 'menus', state);
+};
+
 /// The game's clock goes on (interactive play).
 async function clockRuns(page) {
   await page.waitForFunction(() => window.tavolin && window.tavolin.started, { timeout: TIMEOUT_MS });
@@ -208,12 +217,7 @@ const cases = [
   {
     name: 'the SIMD build played where the browser has SIMD',
     query: '?trace=1&script=menus',
-    async check(page) {
-      await waitDone(page);
-      const state = await pageState(page);
-      ensure(state.build === 'tavolin-simd', 'the page loaded ' + state.build + ' in a browser with SIMD');
-      traceMatches('simd-build', 'menus', state);
-    },
+    check: playsMenusOn('tavolin-simd', 'simd-build'),
   },
   {
     name: 'a browser without WebAssembly SIMD',
@@ -227,23 +231,13 @@ const cases = [
       };
     },
     query: '?trace=1&script=menus',
-    async check(page) {
-      await waitDone(page);
-      const state = await pageState(page);
-      ensure(state.build === 'tavolin', 'the page loaded ' + state.build + ' in a browser without SIMD');
-      traceMatches('no-simd', 'menus', state);
-    },
+    check: playsMenusOn('tavolin', 'no-simd'),
   },
   {
     name: 'the SIMD build\'s loader missing (tavolin-simd.js)',
     setup: (page) => replaceFile(page, 'tavolin-simd.js', { status: 404, contentType: 'text/plain', body: 'gone' }),
     query: '?trace=1&script=menus',
-    async check(page) {
-      await waitDone(page);
-      const state = await pageState(page);
-      ensure(state.build === 'tavolin', 'the page did not fall back to the plain build: ' + state.build);
-      traceMatches('simd-loader-missing', 'menus', state);
-    },
+    check: playsMenusOn('tavolin', 'simd-loader-missing'),
   },
   {
     name: 'the SIMD build\'s code damaged (tavolin-simd.wasm)',
