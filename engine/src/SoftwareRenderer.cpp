@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -300,8 +301,10 @@ inline void paintPixel(std::uint32_t p, std::uint32_t& d, const SpanPaint& k) {
 #ifdef __SSE2__
 /// Four pixels of 16-bit lanes times m / 255 (m per lane, 0..255), rounded.
 inline __m128i scale16(__m128i x, __m128i m) {
+    // (t + (t >> 8)) >> 8 with t = x m + 128, as scaleChannel, in one
+    // multiply: t 257 / 65536 has the same floor for every 16-bit t.
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, m), _mm_set1_epi16(0x80));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 /// (a * (256 - w) + b * w) / 256 on 16-bit lanes; iw = 256 - w.
 inline __m128i lerp16(__m128i a, __m128i b, __m128i w, __m128i iw) {
@@ -313,24 +316,147 @@ inline __m128i weights(__m128i coord) {
     return _mm_or_si128(f, _mm_slli_epi32(f, 16));
 }
 
-/// Narrows [lo, hi] to the steps k where the 16.16 coordinate f0 + df k has
-/// its whole texel in [0, limit) (limit: the last texel with a right or lower
-/// neighbour, times 65536).
-inline void insideRun(std::int64_t f0, std::int64_t df, std::int64_t limit, int& lo, int& hi) {
-    const auto floorDiv = [](std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    std::int64_t a = lo, b = hi;
-    if (df > 0) {
-        a = std::max(a, -floorDiv(f0, df));  // ceil(-f0 / df)
-        b = std::min(b, floorDiv(limit - 1 - f0, df));
-    } else if (df < 0) {
-        a = std::max(a, floorDiv(f0 - limit, -df) + 1);
-        b = std::min(b, floorDiv(f0, -df));
-    } else if (f0 < 0 || f0 >= limit) {
-        b = a - 1;
+#endif
+
+#ifdef __SSE2__
+/// A run of samples along one destination row whose four texels all load
+/// directly.
+struct TurnedRun {
+    /// Texel (0, 0) of the coordinates below; every texel a sample of the run
+    /// reads (its own, the right, lower and lower-right ones) is readable.
+    const std::uint32_t* src = nullptr;
+    /// Texels per source row (below 32768).
+    int stride = 0;
+    /// The run's first destination pixel.
+    std::uint32_t* out = nullptr;
+    int count = 0;
+    /// The low 32 bits of the first sample's 16.16 coordinates and of their
+    /// steps from one pixel to the next; in a run the whole parts fit in 16
+    /// signed bits.
+    std::uint32_t u = 0, v = 0, du = 0, dv = 0;
+};
+
+/// The SSE2 constants of one turned quad's painting.
+struct FourPaint {
+    __m128i laneMask, tintRB, tintAG, opacity, w256, w255, alphaOff;
+    bool scaled, additive;
+
+    explicit FourPaint(const SpanPaint& p)
+        : laneMask(_mm_set1_epi32(static_cast<int>(kLaneMask))),
+          tintRB(_mm_set1_epi32(static_cast<int>(p.b | (p.r << 16)))),
+          tintAG(_mm_set1_epi32(static_cast<int>(p.g | (255u << 16)))),
+          opacity(_mm_set1_epi16(static_cast<short>(p.opacity))),
+          w256(_mm_set1_epi16(256)),
+          w255(_mm_set1_epi16(255)),
+          alphaOff(_mm_set1_epi32(0x00ffffff)),
+          scaled(p.tinted() || p.opacity != 255u),
+          additive(p.additive) {}
+};
+
+/// Four samples filtered from their texels (top-left, top-right, bottom-left,
+/// bottom-right of each, a lane each) at their weights fx, fy (see weights()),
+/// then tinted, faded and painted onto out[0..3]: paintPixel four at a time.
+inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx, __m128i fy, std::uint32_t* out,
+                      const FourPaint& k) {
+    // Nothing to paint where all sixteen texels are clear (most of a
+    // sparkle's or a round brush's box): the sum would be clear too.
+    const __m128i any = _mm_or_si128(_mm_or_si128(tl, tr), _mm_or_si128(bl, br));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) return;
+    const __m128i ifx = _mm_sub_epi16(k.w256, fx), ify = _mm_sub_epi16(k.w256, fy);
+    __m128i rb = lerp16(lerp16(_mm_and_si128(tl, k.laneMask), _mm_and_si128(tr, k.laneMask), fx, ifx),
+                        lerp16(_mm_and_si128(bl, k.laneMask), _mm_and_si128(br, k.laneMask), fx, ifx), fy, ify);
+    __m128i ag = lerp16(lerp16(_mm_srli_epi16(tl, 8), _mm_srli_epi16(tr, 8), fx, ifx),
+                        lerp16(_mm_srli_epi16(bl, 8), _mm_srli_epi16(br, 8), fx, ifx), fy, ify);
+    if (k.scaled) {
+        // A factor of 255 leaves its lane as it is, so tint and opacity go
+        // together whenever either differs.
+        rb = scale16(scale16(rb, k.tintRB), k.opacity);
+        ag = scale16(scale16(ag, k.tintAG), k.opacity);
     }
-    // An empty run comes back as lo = hi + 1, both within the old bounds.
-    lo = static_cast<int>(std::min<std::int64_t>(a, std::int64_t(hi) + 1));
-    hi = static_cast<int>(std::max<std::int64_t>(b, std::int64_t(lo) - 1));
+    // A clear sample would leave its pixel as it is on every path below.
+    const __m128i p = _mm_or_si128(rb, _mm_slli_epi16(ag, 8));
+    auto* at4 = reinterpret_cast<__m128i*>(out);
+    if (!k.additive &&
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(p, k.alphaOff), _mm_cmpeq_epi32(p, p))) == 0xffff) {
+        // All four opaque: OVER keeps nothing of what was there (255 - alpha
+        // is 0), so the sample is the pixel; no read of the target.
+        _mm_storeu_si128(at4, p);
+        return;
+    }
+    const __m128i d = _mm_loadu_si128(at4);
+    if (k.additive) {
+        _mm_storeu_si128(at4, _mm_adds_epu8(p, d));
+        return;
+    }
+    // 255 - alpha in both halves of each lane, alpha being ag's upper half.
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128i inv = _mm_sub_epi16(k.w255, alpha);
+    const __m128i kept = _mm_or_si128(scale16(_mm_and_si128(d, k.laneMask), inv),
+                                      _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
+    _mm_storeu_si128(at4, _mm_adds_epu8(p, kept));
+}
+
+/// Paints a run four pixels a step. The texel indices come from the
+/// coordinates' lanes with one multiply-add (whole u and v are 16-bit there),
+/// not from the 64-bit coordinates, which the rim alone needs. The last one
+/// to three pixels go as a group too: its spare lanes read the last real
+/// sample's texels and paint a scratch copy, so nothing beyond the run is
+/// read or written.
+void paintRunFour(const TurnedRun& run, const FourPaint& k) {
+    const __m128i highHalves = _mm_set1_epi32(static_cast<int>(0xffff0000u));
+    const __m128i indexWeights = _mm_set1_epi32(static_cast<int>((std::uint32_t(run.stride) << 16) | 1u));
+    __m128i u = _mm_setr_epi32(static_cast<int>(run.u), static_cast<int>(run.u + run.du),
+                               static_cast<int>(run.u + 2 * run.du), static_cast<int>(run.u + 3 * run.du));
+    __m128i v = _mm_setr_epi32(static_cast<int>(run.v), static_cast<int>(run.v + run.dv),
+                               static_cast<int>(run.v + 2 * run.dv), static_cast<int>(run.v + 3 * run.dv));
+    const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * run.du)), dv4 = _mm_set1_epi32(static_cast<int>(4 * run.dv));
+    // The coordinates' low 16 bits in both halves of each lane, stepped in
+    // 16-bit lanes (which wrap as the low bits do): the weights are then one
+    // shift away.
+    const auto both = [](__m128i c) { return _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(0xffff)), _mm_slli_epi32(c, 16)); };
+    __m128i uw = both(u), vw = both(v);
+    const __m128i duw = both(du4), dvw = both(dv4);
+    const std::uint32_t* src = run.src;
+    const std::ptrdiff_t below = run.stride;
+    alignas(16) std::int32_t at[4];
+    const auto group = [&](std::uint32_t* out) {
+        const std::uint32_t *p0 = src + at[0], *p1 = src + at[1], *p2 = src + at[2], *p3 = src + at[3];
+        const auto pair = [](const std::uint32_t* l, const std::uint32_t* h) {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)));
+        };
+        const auto evens = [](__m128i a, __m128i b) {
+            return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+        };
+        const auto odds = [](__m128i a, __m128i b) {
+            return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        const __m128i top01 = pair(p0, p1), top23 = pair(p2, p3);
+        const __m128i bot01 = pair(p0 + below, p1 + below), bot23 = pair(p2 + below, p3 + below);
+        paintFour(evens(top01, top23), odds(top01, top23), evens(bot01, bot23), odds(bot01, bot23),
+                  _mm_srli_epi16(uw, 8), _mm_srli_epi16(vw, 8), out, k);
+    };
+    const auto indices = [&] {
+        const __m128i wholes = _mm_or_si128(_mm_and_si128(v, highHalves), _mm_srli_epi32(u, 16));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(wholes, indexWeights));
+    };
+    const int whole = run.count & ~3;
+    for (int x = 0; x < whole; x += 4, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4),
+             uw = _mm_add_epi16(uw, duw), vw = _mm_add_epi16(vw, dvw)) {
+        indices();
+        group(run.out + x);
+    }
+    const int rest = run.count - whole;
+    if (rest == 0) return;
+    indices();
+    for (int i = rest; i < 4; ++i) at[i] = at[rest - 1];
+    // Copied by hand: a loop here becomes two library calls a row.
+    std::uint32_t* tail = run.out + whole;
+    alignas(16) std::uint32_t scratch[4] = {tail[0], rest > 1 ? tail[1] : 0u, rest > 2 ? tail[2] : 0u, 0u};
+    group(scratch);
+    tail[0] = scratch[0];
+    if (rest > 1) tail[1] = scratch[1];
+    if (rest > 2) tail[2] = scratch[2];
 }
 #endif
 
@@ -339,21 +465,66 @@ inline void insideRun(std::int64_t f0, std::int64_t df, std::int64_t limit, int&
 /// exact below 2^52, beyond it (and for NaN) the library decides.
 inline std::int64_t roundHalfAway(double x) {
     if (!(std::abs(x) < 4503599627370496.0)) return std::llround(x);
-    std::int64_t r = static_cast<std::int64_t>(x);
+    const std::int64_t r = static_cast<std::int64_t>(x);
     const double rest = x - static_cast<double>(r);
-    if (rest >= 0.5) ++r;
-    else if (rest <= -0.5) --r;
-    return r;
+    // Without branches: which way a row's start rounds is a coin toss.
+    return r + std::int64_t(rest >= 0.5) - std::int64_t(rest <= -0.5);
 }
+
+/// The widest step the turned-quad loop may take (tests narrow it).
+std::atomic<int> g_spanWidth{4};
+
+#ifdef __SSE2__
+/// The steps k of a row at which a 16.16 coordinate f0 + df k has its whole
+/// texel in [0, limit). The estimate takes the quad's reciprocal of df (no
+/// division per row) and is then set exact at both ends: the steps form one
+/// interval, so checking its ends is enough. Narrows [lo, hi]; an empty run
+/// comes back as lo > hi.
+struct InsideSteps {
+    std::int64_t df = 0;
+    double inverse = 0;  // 1 / df
+
+    explicit InsideSteps(std::int64_t step) : df(step), inverse(step != 0 ? 1.0 / double(step) : 0.0) {}
+
+    void narrow(std::int64_t f0, std::int64_t limit, int& lo, int& hi) const {
+        const auto inside = [&](std::int64_t k) {
+            const std::int64_t f = f0 + df * k;
+            return f >= 0 && f < limit;
+        };
+        if (lo > hi) return;
+        if (df == 0) {
+            if (!inside(0)) hi = lo - 1;
+            return;
+        }
+        double a = double(-f0) * inverse, b = double(limit - 1 - f0) * inverse;
+        if (a > b) std::swap(a, b);
+        // Clamped to the row before converting, so a far estimate cannot overflow.
+        int first = a <= lo ? lo : a > hi ? hi + 1 : static_cast<int>(std::ceil(a));
+        int last = b >= hi ? hi : b < lo ? lo - 1 : static_cast<int>(std::floor(b));
+        // A step either way where rounding put the estimate's end.
+        while (first <= last && !inside(first)) ++first;
+        while (first > lo && first <= last + 1 && inside(first - 1)) --first;
+        while (last >= first && !inside(last)) --last;
+        while (last < hi && last >= first - 1 && inside(last + 1)) ++last;
+        if (first > last) {
+            hi = lo - 1;
+            return;
+        }
+        lo = first;
+        hi = last;
+    }
+};
+#endif
 
 /// Pixman has no fast path for turned, bilinear-filtered sources, and turned
 /// sprites (tools, particles) are common, so they get this span loop: the
 /// source is sampled bilinearly with transparent texels outside it (soft
-/// edges), tinted, faded and composited OVER or ADD. Where all four texels of
-/// four neighbouring samples lie inside the source, SSE2 does the four at
-/// once; elsewhere (the quad's rim, targets without SSE2) the scalar form
-/// does the same arithmetic. `border` transparent texels around the source
-/// (a framed copy) let the samples near its edge load directly as well.
+/// edges), tinted, faded and composited OVER or ADD. The run of each row
+/// whose samples have all four texels inside the source goes four pixels a
+/// step with SSE2 and direct loads; the rim, and targets without SSE2, take
+/// the scalar form of the same arithmetic, so every path paints the same
+/// pixels. `border` transparent texels around the source (a framed copy) put
+/// the samples near its edge into the direct run as well.
 /// Returns the destination pixels painted.
 unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, int border,
                                    std::uint32_t* dst, int dstStridePx, const Box& box, const Affine& s,
@@ -367,17 +538,24 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                    ? src[y * srcStridePx + x]
                    : 0u;
     };
-    // Where along a row the sample is near enough to the source to matter.
-    const auto span = [](double at0, double step, double limit, double& lo, double& hi) {
-        // at0 + step * t in (-1, limit + 1), t = pixel centre offset from box.x0 + 0.5.
-        if (std::abs(step) < 1e-12) {
+    // Where along a row the sample is near enough to the source to matter:
+    // at0 + step * t in (-1, limit + 1), t the pixel's offset from the box's
+    // first. Beyond that a sample's four texels are all transparent and
+    // paint nothing, so a bound that errs outwards changes no pixel: the
+    // reciprocal is taken once per quad, and the bounds widened by far more
+    // than its rounding.
+    const double invA = std::abs(s.a) < 1e-12 ? 0.0 : 1.0 / s.a;
+    const double invB = std::abs(s.b) < 1e-12 ? 0.0 : 1.0 / s.b;
+    const auto span = [](double at0, double step, double inverse, double limit, double& lo, double& hi) {
+        if (inverse == 0.0) {
             if (at0 <= -1.0 || at0 >= limit + 1.0) hi = lo - 1;  // nothing on this row
             return;
         }
-        double a = (-1.0 - at0) / step, b = (limit + 1.0 - at0) / step;
+        constexpr double kSlack = 1e-6;
+        double a = (-1.0 - at0) * inverse, b = (limit + 1.0 - at0) * inverse;
         if (a > b) std::swap(a, b);
-        lo = std::max(lo, a);
-        hi = std::min(hi, b);
+        lo = std::max(lo, a - kSlack);
+        hi = std::min(hi, b + kSlack);
     };
     const auto scalarPixel = [&](std::int64_t uf, std::int64_t vf, std::uint32_t& d) {
         const std::int64_t tx = uf >> 16, ty = vf >> 16;
@@ -385,22 +563,35 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         paintPixel(bilinear(fetch(tx, ty), fetch(tx + 1, ty), fetch(tx, ty + 1), fetch(tx + 1, ty + 1), fx, fy), d,
                    paint);
     };
-#ifdef __SSE2__
-    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
-    const __m128i tintRB = _mm_set1_epi32(static_cast<int>(paint.b | (paint.r << 16)));
-    const __m128i tintAG = _mm_set1_epi32(static_cast<int>(paint.g | (255u << 16)));
-    const __m128i opacity = _mm_set1_epi16(static_cast<short>(paint.opacity));
-    const __m128i w256 = _mm_set1_epi16(256);
-    const __m128i w255 = _mm_set1_epi16(255);
-    const bool tinted = paint.tinted(), faded = paint.opacity != 255u;
-#endif
     const std::int64_t du = roundHalfAway(s.a * kFixedOne), dv = roundHalfAway(s.b * kFixedOne);
 #ifdef __SSE2__
-    // The four samples' coordinates step together in 32-bit lanes, the low
-    // 32 bits of each, which hold its weights (bits 8..15).
-    const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * du)), dv4 = _mm_set1_epi32(static_cast<int>(4 * dv));
-    const __m128i duSteps = _mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du));
-    const __m128i dvSteps = _mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv));
+    const FourPaint four(paint);
+    const bool fours = g_spanWidth.load(std::memory_order_relaxed) >= 4;
+    const InsideSteps insideU(du), insideV(dv);
+    const std::int64_t framed = std::int64_t(border) << 16;
+    const std::int64_t limitU = (std::int64_t(srcW) + 2 * border - 1) << 16;
+    const std::int64_t limitV = (std::int64_t(srcH) + 2 * border - 1) << 16;
+    // A rim group: four samples whose texels are fetched one by one
+    // (transparent or clamped outside the source).
+    const auto rimFour = [&](std::int64_t uf, std::int64_t vf, std::uint32_t* out) {
+        alignas(16) std::uint32_t t[4][4];
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t tx = (uf + k * du) >> 16, ty = (vf + k * dv) >> 16;
+            t[0][k] = fetch(tx, ty);
+            t[1][k] = fetch(tx + 1, ty);
+            t[2][k] = fetch(tx, ty + 1);
+            t[3][k] = fetch(tx + 1, ty + 1);
+        }
+        const auto lanes = [](std::int64_t f, std::int64_t df) {
+            return _mm_setr_epi32(static_cast<int>(f), static_cast<int>(f + df), static_cast<int>(f + 2 * df),
+                                  static_cast<int>(f + 3 * df));
+        };
+        paintFour(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])),
+                  _mm_load_si128(reinterpret_cast<const __m128i*>(t[1])),
+                  _mm_load_si128(reinterpret_cast<const __m128i*>(t[2])),
+                  _mm_load_si128(reinterpret_cast<const __m128i*>(t[3])), weights(lanes(uf, du)),
+                  weights(lanes(vf, dv)), out, four);
+    };
 #endif
     unsigned long long painted = 0;
     for (int y = box.y0; y < box.y1; ++y) {
@@ -409,102 +600,50 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         const double v0 = s.b * (box.x0 + 0.5) + s.d * cy + s.ty;
         double lo = 0, hi = box.width() - 1;
         if (!paint.pad) {  // a padded source paints the whole box
-            span(u0, s.a, srcW, lo, hi);
-            span(v0, s.b, srcH, lo, hi);
+            span(u0, s.a, invA, srcW, lo, hi);
+            span(v0, s.b, invB, srcH, lo, hi);
         }
         if (hi < lo) continue;
         const int first = std::max(0, static_cast<int>(std::floor(lo)));
         const int last = std::min(box.width() - 1, static_cast<int>(std::ceil(hi)));
+        if (last < first) continue;
         // 16.16 fixed point of the sample minus half a texel, so floor() names the top-left texel.
-        std::int64_t uf = roundHalfAway((u0 + s.a * first - 0.5) * kFixedOne);
-        std::int64_t vf = roundHalfAway((v0 + s.b * first - 0.5) * kFixedOne);
+        const std::int64_t uf0 = roundHalfAway((u0 + s.a * first - 0.5) * kFixedOne);
+        const std::int64_t vf0 = roundHalfAway((v0 + s.b * first - 0.5) * kFixedOne);
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
         painted += static_cast<unsigned long long>(last - first + 1);
+        // Pixel x's coordinates; every path steps them alike.
+        const auto ufAt = [&](int x) { return uf0 + std::int64_t(x - first) * du; };
+        const auto vfAt = [&](int x) { return vf0 + std::int64_t(x - first) * dv; };
         int x = first;
 #ifdef __SSE2__
-        // The run of the row whose four texels all lie inside the source, in
-        // closed form: groups of four there load their texels directly, groups
-        // at the rim fetch them one by one (transparent or clamped outside).
-        int inFirst = 0, inLast = last - first;
-        const std::int64_t framed = std::int64_t(border) << 16;
-        insideRun(uf + framed, du, (std::int64_t(srcW) + 2 * border - 1) << 16, inFirst, inLast);
-        insideRun(vf + framed, dv, (std::int64_t(srcH) + 2 * border - 1) << 16, inFirst, inLast);
-        const int inX0 = first + inFirst, inX1 = first + inLast;  // empty when inX0 > inX1
-        __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(uf)), duSteps);
-        __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(vf)), dvSteps);
-        for (; x + 3 <= last; x += 4, uf += 4 * du, vf += 4 * dv, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4)) {
-            __m128i tl, tr, bl, br;
-            if (x >= inX0 && x + 3 <= inX1) {
-                const auto at = [&](int k) {
-                    return src + ((vf + k * dv) >> 16) * srcStridePx + ((uf + k * du) >> 16);
-                };
-                const std::uint32_t *p0 = at(0), *p1 = at(1), *p2 = at(2), *p3 = at(3);
-                const auto pair = [](const std::uint32_t* l, const std::uint32_t* h) {
-                    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)));
-                };
-                const __m128i top01 = pair(p0, p1), top23 = pair(p2, p3);
-                const __m128i bot01 = pair(p0 + srcStridePx, p1 + srcStridePx);
-                const __m128i bot23 = pair(p2 + srcStridePx, p3 + srcStridePx);
-                const auto evens = [](__m128i a, __m128i b) {
-                    return _mm_castps_si128(
-                        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-                };
-                const auto odds = [](__m128i a, __m128i b) {
-                    return _mm_castps_si128(
-                        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
-                };
-                tl = evens(top01, top23);
-                tr = odds(top01, top23);
-                bl = evens(bot01, bot23);
-                br = odds(bot01, bot23);
-            } else {
-                alignas(16) std::uint32_t t[4][4];
-                for (int k = 0; k < 4; ++k) {
-                    const std::int64_t tx = (uf + k * du) >> 16, ty = (vf + k * dv) >> 16;
-                    t[0][k] = fetch(tx, ty);
-                    t[1][k] = fetch(tx + 1, ty);
-                    t[2][k] = fetch(tx, ty + 1);
-                    t[3][k] = fetch(tx + 1, ty + 1);
-                }
-                tl = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
-                tr = _mm_load_si128(reinterpret_cast<const __m128i*>(t[1]));
-                bl = _mm_load_si128(reinterpret_cast<const __m128i*>(t[2]));
-                br = _mm_load_si128(reinterpret_cast<const __m128i*>(t[3]));
+        if (fours) {
+            // The part of the row whose four texels all lie inside the
+            // source, [runFirst, runEnd), loads them directly.
+            int inFirst = 0, inLast = last - first;
+            insideU.narrow(uf0 + framed, limitU, inFirst, inLast);
+            insideV.narrow(vf0 + framed, limitV, inFirst, inLast);
+            const int runFirst = inFirst <= inLast ? first + inFirst : last + 1;
+            const int runEnd = inFirst <= inLast ? first + inLast + 1 : last + 1;
+            for (; x + 4 <= runFirst; x += 4) rimFour(ufAt(x), vfAt(x), out + x);
+            for (; x < runFirst; ++x) scalarPixel(ufAt(x), vfAt(x), out[x]);
+            if (x < runEnd) {
+                TurnedRun run;
+                run.src = src;
+                run.stride = srcStridePx;
+                run.out = out + x;
+                run.count = runEnd - x;
+                run.u = static_cast<std::uint32_t>(ufAt(x));
+                run.v = static_cast<std::uint32_t>(vfAt(x));
+                run.du = static_cast<std::uint32_t>(du);
+                run.dv = static_cast<std::uint32_t>(dv);
+                paintRunFour(run, four);
+                x = runEnd;
             }
-            // The fractions of the four samples (the low 16 bits of each coordinate).
-            const __m128i fx = weights(u), ifx = _mm_sub_epi16(w256, fx);
-            const __m128i fy = weights(v), ify = _mm_sub_epi16(w256, fy);
-            __m128i rb = lerp16(lerp16(_mm_and_si128(tl, laneMask), _mm_and_si128(tr, laneMask), fx, ifx),
-                                lerp16(_mm_and_si128(bl, laneMask), _mm_and_si128(br, laneMask), fx, ifx), fy, ify);
-            __m128i ag = lerp16(lerp16(_mm_srli_epi16(tl, 8), _mm_srli_epi16(tr, 8), fx, ifx),
-                                lerp16(_mm_srli_epi16(bl, 8), _mm_srli_epi16(br, 8), fx, ifx), fy, ify);
-            if (tinted) {
-                rb = scale16(rb, tintRB);
-                ag = scale16(ag, tintAG);
-            }
-            if (faded) {
-                rb = scale16(rb, opacity);
-                ag = scale16(ag, opacity);
-            }
-            const __m128i p = _mm_or_si128(rb, _mm_slli_epi16(ag, 8));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, _mm_setzero_si128())) == 0xffff) continue;  // all clear
-            __m128i* at4 = reinterpret_cast<__m128i*>(out + x);
-            const __m128i d = _mm_loadu_si128(at4);
-            if (paint.additive) {
-                _mm_storeu_si128(at4, _mm_adds_epu8(p, d));
-            } else {
-                // 255 - alpha in both halves of each lane, alpha being ag's upper half.
-                const __m128i alpha =
-                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
-                const __m128i inv = _mm_sub_epi16(w255, alpha);
-                const __m128i kept = _mm_or_si128(scale16(_mm_and_si128(d, laneMask), inv),
-                                                  _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
-                _mm_storeu_si128(at4, _mm_adds_epu8(p, kept));
-            }
+            for (; x + 4 <= last + 1; x += 4) rimFour(ufAt(x), vfAt(x), out + x);
         }
 #endif
-        for (; x <= last; ++x, uf += du, vf += dv) scalarPixel(uf, vf, out[x]);
+        for (; x <= last; ++x) scalarPixel(ufAt(x), vfAt(x), out[x]);
     }
     return painted;
 }
@@ -874,6 +1013,10 @@ unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, s
 }  // namespace
 
 // --- public functions ------------------------------------------------------------------------
+
+void SoftwareRenderer::limitSpanWidth(int pixels) {
+    g_spanWidth.store(pixels >= 4 ? 4 : 1, std::memory_order_relaxed);
+}
 
 SoftwareRenderer::SoftwareRenderer() = default;
 

@@ -569,6 +569,99 @@ TEST(SoftwareRendererSpans, TurnedQuadsMatchAnExactModel) {
     AutoreleasePool::drain();
 }
 
+// The four-wide span loop and the scalar one (what a build without SIMD, the
+// browser's, runs) must paint the very same pixels, or the same script would
+// give other pictures there. Each case is drawn both ways over a busy
+// background and the frames compared byte for byte. The cases reach every
+// branch of the four-wide loop: rows ending one to three pixels past a group,
+// sources read through their transparent frame and a large one read
+// directly (its rim fetched texel by texel), all-clear and all-opaque groups,
+// tint, opacity, ADD, and the edge-clamped (padded) reads of small tinted
+// unturned quads.
+TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
+    constexpr int kFrame = 96;
+    const auto picture = [](int side) {
+        std::vector<std::uint32_t> px(std::size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                // Opaque in the middle, a translucent ring, clear corners.
+                const int ring = std::max(std::abs(2 * x - side), std::abs(2 * y - side));
+                const auto a = static_cast<std::uint8_t>(ring < side / 2 ? 255 : ring < side - 4 ? 90 + x % 7 : 0);
+                px[std::size_t(y) * side + x] = packPremultiplied(
+                    {static_cast<std::uint8_t>(x * 37), static_cast<std::uint8_t>(y * 53), static_cast<std::uint8_t>(x * y), a});
+            }
+        return px;
+    };
+    const std::vector<std::uint32_t> small = picture(24), large = picture(300);
+    RefPtr<Texture2D> smallTex(Texture2D::createWithPixels(small, 24, 24));
+    RefPtr<Texture2D> largeTex(Texture2D::createWithPixels(large, 300, 300));
+    std::vector<std::uint32_t> backdrop(kFrame * kFrame);
+    for (int i = 0; i < kFrame * kFrame; ++i)
+        backdrop[i] = packPremultiplied({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i / 3), 200, 255});
+    RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
+    struct Case {
+        const char* name;
+        Texture2D* texture;
+        double degrees, scale;
+        Color3B tint;
+        std::uint8_t opacity;
+        bool additive;
+    };
+    const Case cases[] = {
+        {"turned", smallTex.get(), 33, 1.0, Color3B::white(), 255, false},
+        {"turned, grown", smallTex.get(), -71, 2.3, Color3B::white(), 255, false},
+        {"turned, shrunk", smallTex.get(), 140, 0.45, Color3B::white(), 255, false},
+        {"turned, tinted and faded", smallTex.get(), 12, 1.3, {250, 90, 10}, 170, false},
+        {"turned, added", smallTex.get(), 200, 1.6, {90, 200, 255}, 200, true},
+        {"large source, turned", largeTex.get(), 21, 0.27, Color3B::white(), 255, false},
+        {"large source, turned and added", largeTex.get(), -48, 0.31, {255, 140, 60}, 255, true},
+        {"unturned, tinted (edges clamped)", smallTex.get(), 0, 1.37, {120, 255, 40}, 230, false},
+        {"unturned, tinted and added", smallTex.get(), 0, 2.05, {255, 100, 255}, 255, true},
+    };
+    for (const Case& c : cases) {
+        const double side = c.texture->pixelsWide();
+        std::vector<std::uint32_t> frames[2];
+        for (int i = 0; i < 2; ++i) {
+            // The quad at several sub-pixel places, so row lengths and
+            // starting phases vary.
+            SoftwareRenderer::limitSpanWidth(i == 0 ? 4 : 1);
+            SoftwareRenderer r;
+            r.beginFrame(kFrame, kFrame);
+            QuadCommand under;
+            under.texture = bg.get();
+            under.source = Rect(0, 0, kFrame, kFrame);
+            under.size = Size(kFrame, kFrame);
+            under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
+            r.drawQuad(under);
+            for (int k = 0; k < 5; ++k) {
+                const double rad = (c.degrees + k * 0.7) * 3.14159265358979 / 180.0;
+                const double cs = std::cos(rad) * c.scale, sn = std::sin(rad) * c.scale;
+                QuadCommand q;
+                q.texture = c.texture;
+                q.source = Rect(0, 0, float(side), float(side));
+                q.size = Size(float(side), float(side));
+                // The quad's centre at (cx, cy) of the frame, its y axis
+                // turned downwards as the frame's.
+                const double cx = 40 + k * 3.3, cy = 44 + k * 2.1, h = side / 2;
+                q.toTarget = {float(cs), float(sn), float(sn), float(-cs), float(cx - cs * h - sn * h),
+                              float(cy - sn * h + cs * h)};
+                q.color = c.tint;
+                q.opacity = c.opacity;
+                q.blend = c.additive ? BlendFunc::additive() : BlendFunc::normal();
+                r.drawQuad(q);
+            }
+            r.endFrame();
+            frames[i].assign(r.frame().pixels, r.frame().pixels + kFrame * kFrame);
+        }
+        SoftwareRenderer::limitSpanWidth(4);
+        int differing = 0;
+        for (int p = 0; p < kFrame * kFrame; ++p) differing += frames[0][p] != frames[1][p];
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_NE(frames[0], backdrop) << c.name << ": the quads land on the frame";
+    }
+    AutoreleasePool::drain();
+}
+
 // Unturned quads at whole-pixel scale (sprites at fractional positions, the
 // page turn's mirrored flap, and in the browser build whole-pixel copies too)
 // and the frame's first draw take the compositor's row walk instead of pixman. Each case is drawn both ways: by

@@ -84,6 +84,12 @@ public:
     /// for benchmarks that report a cost per pixel; never reset.
     [[nodiscard]] unsigned long long compositedPixels() const { return m_compositedPixels; }
 
+    /// The widest step, in pixels, that turned quads' span loop may take: 4
+    /// (the default, SSE2) or 1 (the scalar form, as a build without SIMD,
+    /// such as the browser's). Both paint the same pixels; tests compare
+    /// them. For the whole process.
+    static void limitSpanWidth(int pixels);
+
 private:
     struct Target {
         Texture2D* texture = nullptr;  // nullptr: the frame
