@@ -1,6 +1,7 @@
 #include "engine/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,6 +69,46 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     }
     return true;
 }
+
+/// Reads `length` bytes at `offset` through short reads and interrupted calls.
+bool readAllAt(int fd, std::uint8_t* data, std::size_t length, off_t offset) {
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, data, length, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+/// The whole file; `tooLargeFlag` is set when it was refused for its size.
+std::optional<std::vector<std::uint8_t>> readWhole(const std::string& path, bool& tooLargeFlag) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const auto tooLarge = [&tooLargeFlag] {
+        tooLargeFlag = true;
+        return std::nullopt;
+    };
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    if (size > FileSystem::kMaxFileBytes) return tooLarge();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    // Read to its end rather than to the size seen above: the file may have
+    // grown since, and still may not pass the limit.
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > FileSystem::kMaxFileBytes) return tooLarge();
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
 }  // namespace
 
 void FileSystem::setAssetRoot(const std::string& dir) { rootDir() = dir; }
@@ -80,31 +121,38 @@ std::string FileSystem::fullPath(const std::string& name) {
 }
 
 std::optional<std::vector<std::uint8_t>> FileSystem::readFile(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    const auto tooLarge = [&path] {
+    bool tooLarge = false;
+    auto bytes = readWhole(path, tooLarge);
+    if (tooLarge)
         logOnce("too-large:" + path, "FileSystem: " + path + " is larger than " +
                                          std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB; not read");
-        return std::nullopt;
-    };
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    if (size > kMaxFileBytes) return tooLarge();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(size));
-    // Read to its end rather than to the size seen above: the file may have
-    // grown since, and still may not pass the limit.
-    char chunk[64 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxFileBytes) return tooLarge();
-    }
-    if (in.bad()) return std::nullopt;
     return bytes;
 }
+
+std::optional<std::vector<std::uint8_t>> FileSystem::readFileQuietly(const std::string& path) {
+    bool tooLarge = false;
+    return readWhole(path, tooLarge);
+}
+
+std::optional<FileSystem::FileEnds> FileSystem::readAssetEnds(const std::string& name, std::size_t headBytes,
+                                                              std::size_t tailBytes) {
+    const std::string path = fullPath(name);
+    if (path.empty()) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block us
+    if (fd < 0) return std::nullopt;
+    std::optional<FileEnds> ends;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uintmax_t(st.st_size) <= kMaxFileBytes &&
+        std::uintmax_t(st.st_size) >= headBytes + tailBytes) {
+        FileEnds got{std::vector<std::uint8_t>(headBytes), std::vector<std::uint8_t>(tailBytes)};
+        if (readAllAt(fd, got.head.data(), headBytes, 0) &&
+            readAllAt(fd, got.tail.data(), tailBytes, st.st_size - off_t(tailBytes)))
+            ends = std::move(got);
+    }
+    ::close(fd);
+    return ends;
+}
+
 
 std::optional<std::vector<std::uint8_t>> FileSystem::readAsset(const std::string& name) {
     return readFile(fullPath(name));

@@ -353,6 +353,19 @@ bool Image::pngLooksWhole(std::span<const std::uint8_t> bytes) {
     return false;
 }
 
+std::optional<std::pair<int, int>> Image::pngEnds(std::span<const std::uint8_t> head,
+                                                  std::span<const std::uint8_t> tail) {
+    static constexpr std::uint8_t kEndChunk[kPngTailBytes] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    if (head.size() < kPngHeadBytes || tail.size() != kPngTailBytes) return std::nullopt;
+    const auto size = pngSize(head);
+    if (!size || size->first > kMaxPictureSide || size->second > kMaxPictureSide) return std::nullopt;
+    // The header chunk's checksum covers its type and its 13 bytes of data.
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), head.data() + 12, 17);
+    if (crc != readBigEndian32(head.data() + 29)) return std::nullopt;
+    if (!std::equal(std::begin(kEndChunk), std::end(kEndChunk), tail.begin())) return std::nullopt;
+    return size;
+}
+
 Image Image::fromPng(std::span<const std::uint8_t> bytes, const std::string& what) {
     Image image;
     Size declared;

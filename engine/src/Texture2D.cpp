@@ -19,11 +19,18 @@ namespace engine {
 struct Texture2D::PendingDecode {
     enum class State { Waiting, Running, Done };
 
+    /// Why a decode gave no picture.
+    enum class Failure { None, Unreadable, NotPng };
+
     std::mutex mutex;
     std::condition_variable done;
     State state = State::Waiting;
     std::vector<std::uint8_t> bytes;
+    // A picture loaded from its header alone: the file to read when the
+    // pixels are wanted (empty while `bytes` holds the file).
+    std::string path;
     Image image;  // empty when the data failed to decode
+    Failure failure = Failure::None;
 
     /// Decodes if nobody has started yet; true when this call did the work.
     bool decodeIfWaiting() {
@@ -34,10 +41,23 @@ struct Texture2D::PendingDecode {
         }
         // No log from here: a worker must not write to the log, and the
         // engine thread logs once it takes the result.
-        Image decoded = decodeQuietly(bytes);
+        Failure failed = Failure::None;
+        Image decoded;
+        if (!path.empty()) {
+            // Read only now: the file may have gone or changed since its
+            // header was read; the engine thread says so when it takes this.
+            if (const auto read = FileSystem::readFileQuietly(path))
+                decoded = decodeQuietly(*read);
+            else
+                failed = Failure::Unreadable;
+        } else {
+            decoded = decodeQuietly(bytes);
+        }
+        if (failed == Failure::None && decoded.empty()) failed = Failure::NotPng;
         {
             std::lock_guard lock(mutex);
             image = std::move(decoded);
+            failure = failed;
             bytes = {};
             state = State::Done;
         }
@@ -87,6 +107,25 @@ void Texture2D::setDecodeAhead(bool on) { g_decodeAhead.store(on, std::memory_or
 bool Texture2D::decodeAhead() { return g_decodeAhead.load(std::memory_order_relaxed); }
 
 Texture2D* Texture2D::createWithFile(const std::string& nameOrPath) {
+    // A picture that is not decoded ahead is often never decoded at all (a
+    // headless run composites only its shots): its header and end chunk are
+    // enough to size it, and the rest is read only if its pixels are wanted.
+    if (!decodeAhead() && !nameOrPath.empty()) {
+        const auto ends = FileSystem::readAssetEnds(nameOrPath, Image::kPngHeadBytes, Image::kPngTailBytes);
+        const auto size = ends ? Image::pngEnds(ends->head, ends->tail) : std::nullopt;
+        if (size && validSize(size->first, size->second)) {
+            auto* t = new Texture2D();
+            t->m_fileName = nameOrPath;
+            t->m_width = size->first;
+            t->m_height = size->second;
+            ++t->m_version;
+            t->m_pending = std::make_shared<PendingDecode>();
+            t->m_pending->path = FileSystem::fullPath(nameOrPath);
+            return autoreleased(t);
+        }
+        // Anything else is read whole below, which refuses it or finds it a
+        // picture after all, with the log lines it always had.
+    }
     std::optional<std::vector<std::uint8_t>> bytes;
     if (!nameOrPath.empty()) bytes = FileSystem::readAsset(nameOrPath);
     const auto size = bytes ? Image::pngSize(*bytes) : std::nullopt;
@@ -144,15 +183,26 @@ void Texture2D::finishDecode() const {
         job->done.wait(lock, [&] { return job->state == PendingDecode::State::Done; });
     }
     Image image;
+    PendingDecode::Failure failure = PendingDecode::Failure::None;
     {
         std::lock_guard lock(job->mutex);
         image = std::move(job->image);
+        failure = job->failure;
     }
     auto* self = const_cast<Texture2D*>(this);  // pixels arriving late are still this texture's own
     const int w = m_width;
     const int h = m_height;
     const bool valid = image.width() == w && image.height() == h;
-    if (!valid) logOnce("Image:" + m_fileName, "Image: picture \"" + m_fileName + "\" is not a valid PNG");
+    const std::string key = "Image:" + m_fileName;
+    const std::string quoted = "\"" + m_fileName + "\"";
+    if (failure == PendingDecode::Failure::Unreadable)
+        logOnce(key, "Image: cannot read picture " + quoted + " any more; it stays transparent");
+    else if (!valid && !image.empty())
+        logOnce(key, "Image: picture " + quoted + " changed since it was loaded (" + std::to_string(image.width()) +
+                         " x " + std::to_string(image.height()) + " pixels, was " + std::to_string(w) + " x " +
+                         std::to_string(h) + "); it stays transparent");
+    else if (!valid)
+        logOnce(key, "Image: picture " + quoted + " is not a valid PNG");
     // The size was checked when the header was read, so only a lack of
     // memory for pixman's view can refuse the pixels; the texture then
     // draws nothing, as one that failed to load.

@@ -3,6 +3,7 @@
 // is read past the size limit.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,56 @@ TEST_F(FileSystemTest, AFileBeyondTheSizeLimitIsNotReadAndLoggedOnce) {
     EXPECT_TRUE(FileSystem::readAsset("small.ogg"));
     FileSystem::setAssetRoot(oldRoot);
     EXPECT_EQ(log.lines.size(), 2u);
+    // Quietly: the same refusal without a line, for worker threads.
+    EXPECT_FALSE(FileSystem::readFileQuietly(huge));
+    EXPECT_EQ(FileSystem::readFileQuietly(small), (std::vector<std::uint8_t>{'O', 'g', 'g', 'S'}));
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// A picture is sized from the two ends of its file alone; whatever is not a
+// plain file of a sane size gives nothing, at once and without a line (the
+// caller then reads it whole, which says what is wrong).
+TEST_F(FileSystemTest, TheEndsOfAFileComeWithoutWhatLiesBetween) {
+    ScratchDir scratch;
+    const std::string oldRoot = FileSystem::assetRoot();
+    FileSystem::setAssetRoot(scratch.path());
+    std::ofstream(scratch.file("ten.bin"), std::ios::binary) << "0123456789";
+    std::ofstream(scratch.file("three.bin"), std::ios::binary) << "abc";
+    fs::create_directory(scratch.file("folder.bin"));
+    ASSERT_EQ(::mkfifo(scratch.file("fifo.bin").c_str(), 0600), 0);  // nobody writes: a read would block
+    { std::ofstream touch(scratch.file("huge.bin")); }
+    fs::resize_file(scratch.file("huge.bin"), FileSystem::kMaxFileBytes + 1);
+
+    const struct {
+        const char* name;
+        std::size_t head, tail;
+        const char* wantHead;  // nullptr: nothing comes back
+        const char* wantTail;
+    } cases[] = {
+        {"ten.bin", 3, 2, "012", "89"},
+        {"ten.bin", 5, 5, "01234", "56789"},
+        {"ten.bin", 6, 5, nullptr, nullptr},  // the ends would overlap: too short to be what is asked for
+        {"three.bin", 3, 0, "abc", ""},
+        {"missing.bin", 1, 1, nullptr, nullptr},
+        {"folder.bin", 1, 1, nullptr, nullptr},
+        {"fifo.bin", 1, 1, nullptr, nullptr},
+        {"huge.bin", 1, 1, nullptr, nullptr},
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        const auto ends = FileSystem::readAssetEnds(c.name, c.head, c.tail);
+        if (!c.wantHead) {
+            EXPECT_FALSE(ends) << c.name << " " << c.head << "+" << c.tail;
+            continue;
+        }
+        ASSERT_TRUE(ends) << c.name;
+        EXPECT_EQ(std::string(ends->head.begin(), ends->head.end()), c.wantHead) << c.name;
+        EXPECT_EQ(std::string(ends->tail.begin(), ends->tail.end()), c.wantTail) << c.name;
+    }
+    // An absolute path is read as it is.
+    EXPECT_TRUE(FileSystem::readAssetEnds(scratch.file("ten.bin"), 1, 1));
+    EXPECT_TRUE(log.lines.empty());
+    FileSystem::setAssetRoot(oldRoot);
 }
 
 }  // namespace

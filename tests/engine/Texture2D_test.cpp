@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -244,6 +245,10 @@ TEST_P(Texture2DFromFile, SizeFromTheHeaderPixelsAsDecodedOnFirstUse) {
     EXPECT_EQ(std::memcmp(t->data(), img.pixels().data(), 15 * 4), 0);
 }
 
+// Decoding ahead reads the whole file at load and refuses any damage then.
+// A picture only sized (decoding ahead off) is looked at by its header and
+// end chunk alone: damage in between shows when the pixels are wanted, as a
+// transparent picture of its size and the same single line.
 TEST_P(Texture2DFromFile, DamagedFilesAreRefusedWhenLoadedWithOneLogLine) {
     ScratchDir dir("texture");
     const std::string good = dir.file("good.png");
@@ -256,25 +261,99 @@ TEST_P(Texture2DFromFile, DamagedFilesAreRefusedWhenLoadedWithOneLogLine) {
 
     std::vector<std::uint8_t> flipped = bytes;
     flipped[idat + 8 + 2] ^= 0x10u;  // inside the image data: its checksum no longer matches
+    std::vector<std::uint8_t> badHeader = bytes;
+    badHeader[20] ^= 0x01u;  // the height, under the header chunk's old checksum
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
+        bool seenFromItsEnds;  // refused at load also when only sized
     } cases[] = {
-        {"truncated", {bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)}},
-        {"flipped", flipped},
-        {"without-end", {bytes.begin(), bytes.begin() + std::ptrdiff_t(iend)}},
-        {"not-a-png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"truncated", {bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)}, true},
+        {"flipped", flipped, false},
+        {"without-end", {bytes.begin(), bytes.begin() + std::ptrdiff_t(iend)}, true},
+        {"bad-header", badHeader, true},
+        {"not-a-png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
     };
     for (const auto& c : cases) {
         const std::string file = dir.file(std::string(c.name) + ".png");
         writeBytes(file, c.bytes);
         EXPECT_FALSE(Image::pngLooksWhole(c.bytes)) << c.name;
         LogCapture log;
-        EXPECT_EQ(Texture2D::createWithFile(file), nullptr) << c.name;
-        EXPECT_EQ(Texture2D::createWithFile(file), nullptr) << c.name;
+        if (GetParam() || c.seenFromItsEnds) {
+            EXPECT_EQ(Texture2D::createWithFile(file), nullptr) << c.name;
+            EXPECT_EQ(Texture2D::createWithFile(file), nullptr) << c.name;
+        } else {
+            for (int round = 0; round < 2; ++round) {
+                RefPtr<Texture2D> t(Texture2D::createWithFile(file));
+                ASSERT_TRUE(t) << c.name;
+                EXPECT_EQ(t->pixelsWide(), 5) << c.name;
+                EXPECT_EQ(t->pixelsHigh(), 3) << c.name;
+                // Nothing is known until the first is decoded; then said once.
+                EXPECT_EQ(log.countContaining(c.name), std::size_t(round)) << c.name;
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 5; ++x) EXPECT_EQ(t->pixel(x, y), 0u) << c.name << " " << x << ", " << y;
+            }
+        }
         EXPECT_EQ(log.countContaining(c.name), 1u) << c.name;
     }
     EXPECT_TRUE(Image::pngLooksWhole(bytes));
+}
+
+// A picture only sized reads its file when the pixels are first wanted; by
+// then the file may have gone or changed. Decoding ahead read it at load.
+TEST_P(Texture2DFromFile, AFileThatGoesOrChangesAfterLoadingGivesALineAndATransparentPicture) {
+    const Image img = varied();
+    std::vector<std::uint32_t> otherPx(15, packPremultiplied({10, 20, 30, 255}));
+    const Image sameSize(5, 3, otherPx);
+    const Image otherSize(3, 5, otherPx);
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        const Image* nowShown;  // nullptr: transparent
+        const char* line;
+    } cases[] = {
+        {"removed", [](const std::string& f) { std::filesystem::remove(f); }, nullptr, "any more"},
+        {"now-a-folder",
+         [](const std::string& f) {
+             std::filesystem::remove(f);
+             std::filesystem::create_directory(f);
+         },
+         nullptr, "any more"},
+        {"resized", [&](const std::string& f) { ASSERT_TRUE(otherSize.savePng(f)); }, nullptr,
+         "changed since it was loaded (3 x 5 pixels, was 5 x 3)"},
+        {"cut-short",
+         [](const std::string& f) {
+             std::vector<std::uint8_t> bytes = readBytes(f);
+             bytes.resize(bytes.size() - 20);
+             writeBytes(f, bytes);
+         },
+         nullptr, "is not a valid PNG"},
+        {"repainted", [&](const std::string& f) { ASSERT_TRUE(sameSize.savePng(f)); }, &sameSize, nullptr},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir("texture");
+        const std::string file = dir.file(std::string(c.name) + ".png");
+        ASSERT_TRUE(img.savePng(file));
+        LogCapture log;
+        RefPtr<Texture2D> t(Texture2D::createWithFile(file));
+        ASSERT_TRUE(t) << c.name;
+        BackgroundWork::drain();  // a decode ahead is done with the file now
+        c.change(file);
+        const Image* shown = GetParam() ? &img : c.nowShown;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(t->pixel(x, y), shown ? shown->pixel(x, y) : 0u) << c.name << " " << x << ", " << y;
+        EXPECT_EQ(t->pixelsWide(), 5) << c.name;
+        EXPECT_EQ(t->pixelsHigh(), 3) << c.name;
+        EXPECT_TRUE(t->pixmanImage()) << c.name;
+        if (GetParam() || !c.line) {
+            EXPECT_TRUE(log.lines().empty()) << c.name;
+        } else {
+            ASSERT_EQ(log.lines().size(), 1u) << c.name;
+            EXPECT_NE(log.lines()[0].find(std::string(c.name) + ".png"), std::string::npos) << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find(c.line), std::string::npos) << log.lines()[0];
+        }
+    }
 }
 
 TEST_P(Texture2DFromFile, DataThatPassesItsChecksumsButWillNotInflateIsTransparentAndSaidOnce) {

@@ -44,6 +44,19 @@ public:
     /// The whole file, or nothing when it is missing, unreadable, not a
     /// regular file, or larger than kMaxFileBytes (logged once per path).
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readFile(const std::string& path);
+    /// The same without a log line, for worker threads (which must not log).
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readFileQuietly(const std::string& path);
+    /// The first and the last bytes of a file, without what lies between.
+    struct FileEnds {
+        std::vector<std::uint8_t> head;
+        std::vector<std::uint8_t> tail;
+    };
+    /// `headBytes` from the start and `tailBytes` from the end of a regular
+    /// file of at most kMaxFileBytes; nothing (and no log line) when it is
+    /// missing, unreadable, not a regular file, larger, or shorter than both
+    /// together. Absolute paths as they are; other names from the asset root.
+    [[nodiscard]] static std::optional<FileEnds> readAssetEnds(const std::string& name, std::size_t headBytes,
+                                                               std::size_t tailBytes);
     /// Writes through a temporary file in the same directory (`path` plus
     /// ".tmp" and digits) and a rename, so a reader never sees half a file;
     /// the file reaches the disk before the rename and the rename before the

@@ -51,6 +51,19 @@ public:
     /// Cheap next to decoding (nothing is inflated); a file that passes can
     /// still fail to decode only if its compressed data is itself wrong.
     [[nodiscard]] static bool pngLooksWhole(std::span<const std::uint8_t> bytes);
+    /// Bytes of a PNG file's start that pngEnds() looks at: the signature and
+    /// the header chunk with its checksum.
+    static constexpr std::size_t kPngHeadBytes = 33;
+    /// Bytes of a PNG file's end that pngEnds() looks at: the end chunk.
+    static constexpr std::size_t kPngTailBytes = 12;
+    /// The size declared by a PNG file from only its first kPngHeadBytes and
+    /// last kPngTailBytes: nothing unless the header chunk is whole with a
+    /// right checksum, the size within kMaxPictureSide, and the file ends
+    /// with the end chunk. A file that passes may still fail to decode (what
+    /// lies between was not looked at); one that fails may still be a
+    /// picture (bytes after the end chunk), so it is worth reading whole.
+    [[nodiscard]] static std::optional<std::pair<int, int>> pngEnds(std::span<const std::uint8_t> head,
+                                                                   std::span<const std::uint8_t> tail);
     /// Reads and decodes a picture: absolute paths as they are, plain names
     /// from the asset root. A missing, unreadable or corrupt file is logged
     /// once per name and gives an empty image.

@@ -38,6 +38,11 @@ public:
     /// first asked for (drawing, pixel(), data()), by then usually already
     /// done on a worker thread (see setDecodeAhead). A picture that is only
     /// sized is never decoded when decoding ahead is off.
+    ///
+    /// With decoding ahead off only the file's header and end chunk are read
+    /// here, and the whole file when the pixels are first wanted: damage in
+    /// between, or a file that has gone or changed by then, leaves the
+    /// texture transparent at its size with one log line.
     [[nodiscard]] static Texture2D* createWithFile(const std::string& nameOrPath);
     /// Whether pictures loaded from files start decoding on a worker thread
     /// at once (on by default where threads exist). The pixels are the same
