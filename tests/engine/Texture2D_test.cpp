@@ -324,7 +324,8 @@ TEST_P(Texture2DFromFile, AFileThatGoesOrChangesAfterLoadingGivesALineAndATransp
         {"cut-short",
          [](const std::string& f) {
              std::vector<std::uint8_t> bytes = readBytes(f);
-             bytes.resize(bytes.size() - 20);
+             ASSERT_GT(bytes.size(), 20u);
+             bytes.erase(bytes.end() - 20, bytes.end());  // the end chunk and the data's last bytes
              writeBytes(f, bytes);
          },
          nullptr, "is not a valid PNG"},
