@@ -89,8 +89,9 @@ AffineTransform RenderTexture::targetTransform() const {
 void RenderTexture::clear(float r, float g, float b, float a) {
     const std::uint8_t alpha = m_texture->hasAlpha() ? unitToByte(a) : 255;
     const std::uint32_t p = packPremultiplied({unitToByte(r), unitToByte(g), unitToByte(b), alpha});
-    std::uint32_t* px = m_texture->mutableData();
-    std::fill(px, px + static_cast<std::size_t>(m_texture->pixelsWide()) * m_texture->pixelsHigh(), p);
+    // The texture knows what was drawn since it was last cleared: clearing a
+    // canvas after a stroke writes only the stroke's part again.
+    m_texture->fill(p);
 }
 
 std::string RenderTexture::savePathFor(const std::string& nameOrPath) {

@@ -138,6 +138,22 @@ Bounds transformedBounds(const Affine& t, double x0, double y0, double x1, doubl
     return b;
 }
 
+/// Tells a render target what a draw may write: its bounds in target pixels
+/// and a pixel more on every side (edges that are filtered or anti-aliased),
+/// so that a later fill of the target knows which part to write again. A
+/// bound that is not a number names the whole target.
+void noteDrawn(Texture2D* target, double minX, double minY, double maxX, double maxY) {
+    if (!target) return;
+    constexpr double kMargin = 1.0;
+    const int w = target->pixelsWide(), h = target->pixelsHigh();
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY)) {
+        target->noteDrawn(0, 0, w, h);
+        return;
+    }
+    target->noteDrawn(clampInt(std::floor(minX - kMargin), 0, w), clampInt(std::floor(minY - kMargin), 0, h),
+                      clampInt(std::ceil(maxX + kMargin), 0, w), clampInt(std::ceil(maxY + kMargin), 0, h));
+}
+
 /// Compositing operator for a blend function on premultiplied sources;
 /// PIXMAN_OP_DST means "draw nothing".
 pixman_op_t operatorFor(BlendFunc blend) {
@@ -1128,6 +1144,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // turned quads cover every touched pixel and fade out at the edges.
     const bool aligned = toTarget.axisAligned();
     const Bounds quadBounds = transformedBounds(toTarget, 0, 0, w, h);
+    noteDrawn(dst.texture, quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY);
     Box box;
     if (aligned) {
         const Bounds subBounds = transformedBounds(subToTarget, 0, 0, subW, subH);
@@ -1304,6 +1321,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
         i = j;
         const Box box = coverBox(minX, minY, maxX, maxY, dst.width, dst.height);
         if (box.empty() || batch.empty()) continue;
+        noteDrawn(dst.texture, minX, minY, maxX, maxY);
 
         const int maskStride = (box.width() + 3) & ~3;
         m_maskScratch.assign(static_cast<std::size_t>(maskStride) * box.height(), 0);
@@ -1357,6 +1375,8 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
     if (std::abs(t.det()) < kMinDeterminant || !std::isfinite(t.det())) return;
     ImageRef src(solid(packPremultiplied(color)));
     if (!src) return;
+    const Bounds drawn = transformedBounds(t, 0, 0, size.width, size.height);
+    noteDrawn(dst.texture, drawn.minX, drawn.minY, drawn.maxX, drawn.maxY);
     if (t.axisAligned()) {
         const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
         const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
@@ -1381,6 +1401,10 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
     if (!std::isfinite(t.det())) return;
     ImageRef src(solid(packPremultiplied(color)));
     if (!src) return;
+    // The outline reaches half a pixel beyond the rectangle (turned) or a
+    // pixel past its rounded corner (aligned): a pixel more than the margin.
+    const Bounds drawn = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
+    noteDrawn(dst.texture, drawn.minX - 1, drawn.minY - 1, drawn.maxX + 1, drawn.maxY + 1);
     if (t.axisAligned()) {
         // Four one-pixel bands just inside the rectangle's pixels.
         const Bounds b = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
@@ -1436,7 +1460,7 @@ void SoftwareRenderer::popTarget() {
     }
     Texture2D* t = m_targets.back();
     m_targets.pop_back();
-    t->pixelsChanged();  // tinted copies of it are stale now
+    t->pixelsDrawn();  // tinted copies of it are stale now
 }
 
 Size SoftwareRenderer::targetSize() const {

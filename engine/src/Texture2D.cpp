@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/BackgroundWork.h"
@@ -77,8 +78,8 @@ constexpr int kMaxTextureSide = 16384;
 
 // --- internal functions ---------------------------------------------------------
 
-pixman_image_t* wrapPixels(std::vector<std::uint32_t>& pixels, int width, int height) {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, pixels.data(), width * 4);
+pixman_image_t* wrapPixels(std::uint32_t* pixels, int width, int height) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, pixels, width * 4);
 }
 
 bool validSize(int width, int height) {
@@ -230,9 +231,15 @@ Texture2D* Texture2D::createEmpty(int width, int height, PixelFormat format) {
     auto* t = new Texture2D();
     t->m_format = format;
     const std::uint32_t fill = (format == PixelFormat::RGB888 || format == PixelFormat::RGB565) ? 0xff000000u : 0u;
-    return autoreleasedIfInit(
-        t,
-        t->initWithPixels(std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, fill), width, height));
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    auto memory = PixelMemory::zeroed(count);
+    if (memory && fill != 0u) std::fill(memory->data(), memory->data() + count, fill);
+    if (!memory || !t->initWithMemory(std::move(*memory), width, height)) {
+        delete t;
+        return nullptr;
+    }
+    t->m_known = {true, fill, 0, 0, 0, 0};
+    return autoreleased(t);
 }
 
 Texture2D::~Texture2D() {
@@ -244,19 +251,59 @@ Texture2D::~Texture2D() {
 }
 
 bool Texture2D::initWithPixels(std::vector<std::uint32_t> pixels, int width, int height) {
+    return initWithMemory(PixelMemory(std::move(pixels)), width, height);
+}
+
+bool Texture2D::initWithMemory(PixelMemory pixels, int width, int height) {
     if (!validSize(width, height) || pixels.size() != static_cast<std::size_t>(width) * height) return false;
-    pixman_image_t* image = wrapPixels(pixels, width, height);
+    pixman_image_t* image = wrapPixels(pixels.data(), width, height);
     if (!image) return false;
     dropTintedCopies();
     if (m_image) pixman_image_unref(m_image);
-    // The pixman image points into the vector's buffer; moving the vector
+    // The pixman image points into the memory's buffer; moving the memory
     // keeps the buffer where it is.
     m_pixels = std::move(pixels);
     m_image = image;
     m_width = width;
     m_height = height;
+    m_known = {};
     ++m_version;
     return true;
+}
+
+Texture2D::PixelMemory::PixelMemory(std::vector<std::uint32_t> pixels)
+    : m_vector(std::move(pixels)), m_data(m_vector.data()), m_size(m_vector.size()) {}
+
+std::optional<Texture2D::PixelMemory> Texture2D::PixelMemory::zeroed(std::size_t count) {
+    auto* data = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+    if (!data) return std::nullopt;
+    PixelMemory memory;
+    memory.m_data = data;
+    memory.m_size = count;
+    return memory;
+}
+
+Texture2D::PixelMemory::PixelMemory(PixelMemory&& other) noexcept
+    : m_vector(std::move(other.m_vector)), m_data(other.m_data), m_size(other.m_size) {
+    other.m_vector.clear();
+    other.m_data = nullptr;
+    other.m_size = 0;
+}
+
+Texture2D::PixelMemory& Texture2D::PixelMemory::operator=(PixelMemory&& other) noexcept {
+    if (this == &other) return *this;
+    if (m_vector.empty()) std::free(m_data);
+    m_vector = std::move(other.m_vector);
+    m_data = other.m_data;
+    m_size = other.m_size;
+    other.m_vector.clear();
+    other.m_data = nullptr;
+    other.m_size = 0;
+    return *this;
+}
+
+Texture2D::PixelMemory::~PixelMemory() {
+    if (m_vector.empty()) std::free(m_data);
 }
 
 bool Texture2D::hasAlpha() const { return m_format == PixelFormat::RGBA8888 || m_format == PixelFormat::RGBA4444; }
@@ -264,7 +311,7 @@ bool Texture2D::hasAlpha() const { return m_format == PixelFormat::RGBA8888 || m
 std::uint32_t Texture2D::pixel(int x, int y) const {
     ensurePixels();
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
-    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
+    return m_pixels.data()[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
 }
 
 std::uint32_t* Texture2D::mutableData() {
@@ -274,6 +321,45 @@ std::uint32_t* Texture2D::mutableData() {
 }
 
 void Texture2D::pixelsChanged() {
+    m_known = {};  // written who knows where
+    ++m_version;
+    dropTintedCopies();
+}
+
+void Texture2D::noteDrawn(int x0, int y0, int x1, int y1) {
+    if (!m_known.valid) return;
+    x0 = std::clamp(x0, 0, m_width);
+    x1 = std::clamp(x1, 0, m_width);
+    y0 = std::clamp(y0, 0, m_height);
+    y1 = std::clamp(y1, 0, m_height);
+    if (x1 <= x0 || y1 <= y0) return;
+    KnownFill& k = m_known;
+    if (k.x1 <= k.x0) {
+        k.x0 = x0, k.y0 = y0, k.x1 = x1, k.y1 = y1;
+        return;
+    }
+    k.x0 = std::min(k.x0, x0), k.y0 = std::min(k.y0, y0), k.x1 = std::max(k.x1, x1), k.y1 = std::max(k.y1, y1);
+}
+
+void Texture2D::pixelsDrawn() {
+    ++m_version;
+    dropTintedCopies();
+}
+
+void Texture2D::fill(std::uint32_t argb) {
+    ensurePixels();
+    std::uint32_t* px = m_pixels.data();
+    const auto width = static_cast<std::size_t>(m_width);
+    if (m_known.valid && m_known.colour == argb) {
+        if (m_known.x1 <= m_known.x0) return;  // already so: nothing changes
+        for (int y = m_known.y0; y < m_known.y1; ++y) {
+            std::uint32_t* row = px + static_cast<std::size_t>(y) * width;
+            std::fill(row + m_known.x0, row + m_known.x1, argb);
+        }
+    } else {
+        std::fill(px, px + width * static_cast<std::size_t>(m_height), argb);
+    }
+    m_known = {true, argb, 0, 0, 0, 0};
     ++m_version;
     dropTintedCopies();
 }
@@ -309,9 +395,9 @@ pixman_image* Texture2D::tintedImage(Color3B tint) const {
     copy.tint = tint;
     copy.version = m_version;
     copy.pixels.resize(m_pixels.size());
-    std::transform(m_pixels.begin(), m_pixels.end(), copy.pixels.begin(),
+    std::transform(m_pixels.data(), m_pixels.data() + m_pixels.size(), copy.pixels.begin(),
                    [&](std::uint32_t p) { return tintPixel(p, tint.r, tint.g, tint.b); });
-    copy.image = wrapPixels(copy.pixels, m_width, m_height);
+    copy.image = wrapPixels(copy.pixels.data(), m_width, m_height);
     if (!copy.image) return m_image;
     m_tinted.push_front(std::move(copy));
     return m_tinted.front().image;

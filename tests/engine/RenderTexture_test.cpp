@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "PixelTestSupport.h"
@@ -87,6 +89,91 @@ TEST_F(RenderTextureTest, TransparentUntilDrawnAndAfterClearing) {
     RenderTexture* opaque = RenderTexture::create(4, 4, PixelFormat::RGB888);
     opaque->clear(0, 0, 1, 0);
     EXPECT_EQ(opaque->readPixel(0, 0).a, 255) << "a format without alpha stays opaque";
+}
+
+// A canvas knows what was drawn into it since it was last all one colour,
+// and clearing it to that colour again writes only that part: whatever the
+// kind of drawing, and wherever it lands (also half outside, or in the middle
+// of begin() and end()), every pixel must read the clear colour afterwards.
+TEST_F(RenderTextureTest, ClearingAfterAnyDrawingLeavesEveryPixelTheClearColour) {
+    constexpr int kW = 40, kH = 30;
+    const auto stamp = [this](RenderTexture& rt, float x, float y, float rotation, float scale) {
+        RefPtr<Sprite> brush(brushAt(x, y));
+        brush->setRotation(rotation);
+        brush->setScale(scale);
+        rt.begin();
+        rt.drawNode(brush.get());
+        rt.end();
+    };
+    const AffineTransform turned = AffineTransform{0.8f, 0.6f, -0.6f, 0.8f, 20.f, 4.f};
+    const struct {
+        const char* name;
+        std::function<void(RenderTexture&)> draw;
+    } draws[] = {
+        {"aligned stamp", [&](RenderTexture& rt) { stamp(rt, 5, 6, 0, 1); }},
+        {"turned and scaled stamp", [&](RenderTexture& rt) { stamp(rt, 20, 12, 33, 2.5f); }},
+        {"stamp half outside", [&](RenderTexture& rt) { stamp(rt, -2, kH - 2, 0, 1); }},
+        {"turned stamp across the corner", [&](RenderTexture& rt) { stamp(rt, kW - 3, -3, 45, 3); }},
+        {"triangles",
+         [&](RenderTexture& rt) {
+             const TexturedVertex tri[3] = {{{3, 3}, {0, 0}}, {{30, 8}, {4, 0}}, {{12, 27}, {0, 4}}};
+             rt.begin();
+             renderer().drawTriangles(*m_brush, tri, Color3B::white(), 255, BlendFunc::normal());
+             rt.end();
+         }},
+        {"filled rectangles",
+         [&](RenderTexture& rt) {
+             rt.begin();
+             renderer().fillRect(Size(6, 5), AffineTransform{1, 0, 0, 1, 30, 20}, {0, 0, 255, 255});
+             renderer().fillRect(Size(9, 4), turned, {0, 255, 0, 200});
+             rt.end();
+         }},
+        {"outlines",
+         [&](RenderTexture& rt) {
+             rt.begin();
+             renderer().strokeRect(Rect(2, 2, 10, 7), AffineTransform{1, 0, 0, 1, 0, 0}, {255, 0, 0, 255});
+             renderer().strokeRect(Rect(0, 0, 12, 6), turned, {255, 255, 0, 255});
+             rt.end();
+         }},
+        {"cleared while drawing",
+         [&](RenderTexture& rt) {
+             RefPtr<Sprite> brush(brushAt(8, 8));
+             rt.begin();
+             rt.drawNode(brush.get());
+             rt.clear(0, 0, 0, 0);
+             brush->setPosition(25, 15);
+             rt.drawNode(brush.get());
+             rt.end();
+         }},
+        {"pixels written directly", [](RenderTexture& rt) { rt.getTexture()->mutableData()[kW * 17 + 33] = 0xff112233u; }},
+    };
+    const auto everyPixelIs = [&](const RenderTexture& rt, std::uint32_t want) {
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) wrong += rt.getTexture()->pixel(x, y) != want;
+        return wrong;
+    };
+    const std::uint32_t blue = packPremultiplied({0, 0, 255, 255});
+    for (const auto& d : draws) {
+        RefPtr<RenderTexture> rt(RenderTexture::create(kW, kH));
+        d.draw(*rt);
+        EXPECT_GT(everyPixelIs(*rt, 0u), 0) << d.name << ": drew nothing, so proves nothing";
+        rt->clear(0, 0, 0, 0);
+        EXPECT_EQ(everyPixelIs(*rt, 0u), 0) << d.name;
+        // Cleared to another colour, drawn over, and back to that colour.
+        rt->clear(0, 0, 1, 1);
+        d.draw(*rt);
+        rt->clear(0, 0, 1, 1);
+        EXPECT_EQ(everyPixelIs(*rt, blue), 0) << d.name;
+        d.draw(*rt);
+        rt->clear(0, 0, 0, 0);
+        EXPECT_EQ(everyPixelIs(*rt, 0u), 0) << d.name;
+        // A second stroke after a clear is drawn as the first was.
+        RefPtr<RenderTexture> fresh(RenderTexture::create(kW, kH));
+        d.draw(*fresh);
+        d.draw(*rt);
+        EXPECT_EQ(std::memcmp(rt->getTexture()->data(), fresh->getTexture()->data(), kW * kH * 4), 0) << d.name;
+    }
 }
 
 // The canvas pattern of the combing scenes: stamp a brush from a touch

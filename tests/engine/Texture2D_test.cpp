@@ -70,6 +70,21 @@ TEST_F(Texture2DTest, EmptyTexturesAreTransparentOrOpaqueByFormat) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->pixel(3, 3), c.expected);
     }
+    // Large ones come zeroed from the system the first time and from memory
+    // that held an earlier, drawn-over texture later: every pixel as new.
+    for (int round = 0; round < 3; ++round) {
+        for (const PixelFormat format : {PixelFormat::RGBA8888, PixelFormat::RGB888}) {
+            RefPtr<Texture2D> t(Texture2D::createEmpty(768, 1024, format));
+            ASSERT_TRUE(t);
+            const std::uint32_t want = format == PixelFormat::RGB888 ? 0xff000000u : 0u;
+            const std::uint32_t* px = t->data();
+            EXPECT_EQ(std::count(px, px + 768 * 1024, want), 768 * 1024) << round;
+            std::uint32_t* writable = t->mutableData();
+            std::fill(writable, writable + 768 * 1024, 0x80402010u);  // left for the next round's memory
+            t.reset();
+            AutoreleasePool::drain();
+        }
+    }
 }
 
 TEST_F(Texture2DTest, TintMultipliesColourKeepsAlphaAndIsCached) {

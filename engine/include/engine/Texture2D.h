@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -94,9 +95,21 @@ public:
     [[nodiscard]] std::uint32_t pixel(int x, int y) const;
     /// Writable pixels; counts as a change (tinted copies are dropped).
     [[nodiscard]] std::uint32_t* mutableData();
-    /// Tells the texture its pixels were changed behind its back (the
-    /// compositor calls it after drawing into a render target).
+    /// Tells the texture its pixels were changed behind its back.
     void pixelsChanged();
+    /// The compositor is about to draw into the pixels in [x0, x1) x [y0, y1)
+    /// (clamped to the texture) while this is its render target; it calls
+    /// pixelsDrawn() once it is done with the texture.
+    void noteDrawn(int x0, int y0, int x1, int y1);
+    /// After drawing into this as a render target, every part of which was
+    /// announced with noteDrawn(): counts as a change.
+    void pixelsDrawn();
+    /// Sets every pixel to `argb` (premultiplied ARGB32); counts as a change
+    /// unless the pixels are that colour already. Only what was drawn since
+    /// the texture was last all one colour is written when that colour is
+    /// `argb` again, so clearing a large canvas after a small stroke costs
+    /// the stroke's rows, not the canvas's.
+    void fill(std::uint32_t argb);
     /// Bumped on every change of the pixels.
     [[nodiscard]] std::uint64_t version() const { return m_version; }
 
@@ -140,6 +153,39 @@ private:
 
     struct PendingDecode;
 
+    /// The pixel memory: a vector handed in, or memory that starts zeroed
+    /// (calloc: large blocks come straight from the system, whose pages stay
+    /// untouched until first written, so an empty render target that is only
+    /// partly drawn into never costs the rest).
+    class PixelMemory {
+    public:
+        PixelMemory() = default;
+        explicit PixelMemory(std::vector<std::uint32_t> pixels);
+        /// `count` zeroed pixels; nothing without the memory.
+        [[nodiscard]] static std::optional<PixelMemory> zeroed(std::size_t count);
+        PixelMemory(PixelMemory&& other) noexcept;
+        PixelMemory& operator=(PixelMemory&& other) noexcept;
+        PixelMemory(const PixelMemory&) = delete;
+        PixelMemory& operator=(const PixelMemory&) = delete;
+        ~PixelMemory();
+        [[nodiscard]] std::uint32_t* data() const { return m_data; }
+        [[nodiscard]] std::size_t size() const { return m_size; }
+
+    private:
+        std::vector<std::uint32_t> m_vector;
+        std::uint32_t* m_data = nullptr;  // into m_vector, or from calloc when m_vector is empty
+        std::size_t m_size = 0;
+    };
+
+    /// What is known of the pixels without looking at them: all `colour`
+    /// outside [x0, x1) x [y0, y1), the part drawn into since (empty when
+    /// x1 <= x0). Anything else that writes pixels forgets it.
+    struct KnownFill {
+        bool valid = false;
+        std::uint32_t colour = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+
     Texture2D() = default;
     /// Installs the decoded pixels of a picture loaded from a file (a picture
     /// that failed to decode after all becomes transparent, logged once).
@@ -148,13 +194,15 @@ private:
     }
     void finishDecode() const;
     [[nodiscard]] bool initWithPixels(std::vector<std::uint32_t> pixels, int width, int height);
+    [[nodiscard]] bool initWithMemory(PixelMemory pixels, int width, int height);
     void dropTintedCopies() const;
 
     int m_width = 0;
     int m_height = 0;
     PixelFormat m_format = PixelFormat::RGBA8888;
     std::string m_fileName;
-    std::vector<std::uint32_t> m_pixels;
+    PixelMemory m_pixels;
+    KnownFill m_known;
     pixman_image* m_image = nullptr;
     std::uint64_t m_version = 0;
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
