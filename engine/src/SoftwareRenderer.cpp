@@ -434,9 +434,9 @@ void paintRunFour(const TurnedRun& run, const FourPaint& k) {
     const __m128i duw = both(du4), dvw = both(dv4);
     const std::uint32_t* src = run.src;
     const std::ptrdiff_t below = run.stride;
-    alignas(16) std::int32_t at[4];
+    // The four samples' top-left texels.
+    const std::uint32_t *p0 = src, *p1 = src, *p2 = src, *p3 = src;
     const auto group = [&](std::uint32_t* out) {
-        const std::uint32_t *p0 = src + at[0], *p1 = src + at[1], *p2 = src + at[2], *p3 = src + at[3];
         const auto pair = [](const std::uint32_t* l, const std::uint32_t* h) {
             return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l)),
                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)));
@@ -454,7 +454,14 @@ void paintRunFour(const TurnedRun& run, const FourPaint& k) {
     };
     const auto indices = [&] {
         const __m128i wholes = _mm_or_si128(_mm_and_si128(v, highHalves), _mm_srli_epi32(u, 16));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(wholes, indexWeights));
+        const __m128i index = _mm_madd_epi16(wholes, indexWeights);
+        // Two indices a move, out of the register rather than through memory.
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
+        const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+        p0 = src + static_cast<std::int32_t>(low);
+        p1 = src + static_cast<std::int32_t>(low >> 32);
+        p2 = src + static_cast<std::int32_t>(high);
+        p3 = src + static_cast<std::int32_t>(high >> 32);
     };
     const int whole = run.count & ~3;
     for (int x = 0; x < whole; x += 4, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4),
@@ -465,7 +472,9 @@ void paintRunFour(const TurnedRun& run, const FourPaint& k) {
     const int rest = run.count - whole;
     if (rest == 0) return;
     indices();
-    for (int i = rest; i < 4; ++i) at[i] = at[rest - 1];
+    if (rest < 2) p1 = p0;
+    if (rest < 3) p2 = p1;
+    p3 = p2;
     // Copied by hand: a loop here becomes two library calls a row.
     std::uint32_t* tail = run.out + whole;
     alignas(16) std::uint32_t scratch[4] = {tail[0], rest > 1 ? tail[1] : 0u, rest > 2 ? tail[2] : 0u, 0u};
@@ -502,11 +511,14 @@ struct InsideSteps {
 
     explicit InsideSteps(std::int64_t step) : df(step), inverse(step != 0 ? 1.0 / double(step) : 0.0) {}
 
+    /// Whether step k is inside.
+    [[nodiscard]] bool at(std::int64_t f0, std::int64_t limit, std::int64_t k) const {
+        const std::int64_t f = f0 + df * k;
+        return f >= 0 && f < limit;
+    }
+
     void narrow(std::int64_t f0, std::int64_t limit, int& lo, int& hi) const {
-        const auto inside = [&](std::int64_t k) {
-            const std::int64_t f = f0 + df * k;
-            return f >= 0 && f < limit;
-        };
+        const auto inside = [&](std::int64_t k) { return at(f0, limit, k); };
         if (lo > hi) return;
         if (df == 0) {
             if (!inside(0)) hi = lo - 1;
@@ -637,8 +649,14 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
             // The part of the row whose four texels all lie inside the
             // source, [runFirst, runEnd), loads them directly.
             int inFirst = 0, inLast = last - first;
-            insideU.narrow(uf0 + framed, limitU, inFirst, inLast);
-            insideV.narrow(vf0 + framed, limitV, inFirst, inLast);
+            // Usually the whole row (a framed source): both ends inside
+            // means every step between is.
+            const std::int64_t fu = uf0 + framed, fv = vf0 + framed;
+            if (!(insideU.at(fu, limitU, 0) && insideU.at(fu, limitU, inLast) && insideV.at(fv, limitV, 0) &&
+                  insideV.at(fv, limitV, inLast))) {
+                insideU.narrow(fu, limitU, inFirst, inLast);
+                insideV.narrow(fv, limitV, inFirst, inLast);
+            }
             const int runFirst = inFirst <= inLast ? first + inFirst : last + 1;
             const int runEnd = inFirst <= inLast ? first + inLast + 1 : last + 1;
             for (; x + 4 <= runFirst; x += 4) rimFour(ufAt(x), vfAt(x), out + x);
