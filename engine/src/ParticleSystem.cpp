@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
+#include <type_traits>
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/FileSystem.h"
 #include "engine/Image.h"
@@ -64,6 +70,91 @@ std::optional<std::vector<std::uint8_t>> inflateBytes(const std::vector<std::uin
     if (rc != Z_STREAM_END) return std::nullopt;
     return out;
 }
+
+#if defined(__SSE2__)
+/// Moves four particles in gravity mode side by side, one in each lane, by
+/// the very operations of the one-at-a-time loop in ParticleSystem::update,
+/// in the same order: SSE's add, multiply, divide and square root round as
+/// their scalar forms do and nothing is fused, and the min and max below
+/// keep clamp's and max's answers for NaN and minus zero, so every particle
+/// comes out bit for bit the same.
+template <class Particle>
+void moveFourByGravity(Particle* p, float dt, Vec2 gravity) {
+    // Each quartet of fields that lies in a row in a particle is loaded as
+    // one and turned into four lanes of one field each (and back on store).
+    static_assert(std::is_standard_layout_v<Particle>, "fields are found by their offsets");
+    static_assert(offsetof(Particle, pos) == 0 && sizeof(Vec2) == 2 * sizeof(float));
+    static_assert(offsetof(Particle, radialAccel) == offsetof(Particle, dir) + 8);
+    static_assert(offsetof(Particle, tangentialAccel) == offsetof(Particle, dir) + 12);
+    static_assert(offsetof(Particle, deltaSize) == offsetof(Particle, size) + 4);
+    static_assert(offsetof(Particle, rotation) == offsetof(Particle, size) + 8);
+    static_assert(offsetof(Particle, deltaRotation) == offsetof(Particle, size) + 12);
+    static_assert(sizeof(Color4F) == 4 * sizeof(float), "a colour is four floats in a row");
+    const auto at = [p](int k, std::size_t offset) {
+        return reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(&p[k]) + offset);
+    };
+    const __m128 step = _mm_set1_ps(dt);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.f);
+
+    // pos.x, pos.y (and the centre, unused here) of the four.
+    __m128 px = _mm_loadu_ps(at(0, 0)), py = _mm_loadu_ps(at(1, 0));
+    __m128 pc0 = _mm_loadu_ps(at(2, 0)), pc1 = _mm_loadu_ps(at(3, 0));
+    _MM_TRANSPOSE4_PS(px, py, pc0, pc1);
+    // dir.x, dir.y, radialAccel, tangentialAccel.
+    const std::size_t dirAt = offsetof(Particle, dir);
+    __m128 dx = _mm_loadu_ps(at(0, dirAt)), dy = _mm_loadu_ps(at(1, dirAt));
+    __m128 ra = _mm_loadu_ps(at(2, dirAt)), ta = _mm_loadu_ps(at(3, dirAt));
+    _MM_TRANSPOSE4_PS(dx, dy, ra, ta);
+
+    // radial = pos / |pos| (nothing at the emitter), tangential = radial turned left.
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(px, px), _mm_mul_ps(py, py)));
+    const __m128 inv = _mm_div_ps(one, len);
+    const __m128 away = _mm_cmpgt_ps(len, zero);
+    const __m128 rx = _mm_and_ps(away, _mm_mul_ps(px, inv));
+    const __m128 ry = _mm_and_ps(away, _mm_mul_ps(py, inv));
+    const __m128 tx = _mm_xor_ps(ry, _mm_set1_ps(-0.f));
+    const __m128 ty = rx;
+    const __m128 ax = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, ra), _mm_mul_ps(tx, ta)), _mm_set1_ps(gravity.x));
+    const __m128 ay = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ry, ra), _mm_mul_ps(ty, ta)), _mm_set1_ps(gravity.y));
+    dx = _mm_add_ps(dx, _mm_mul_ps(ax, step));
+    dy = _mm_add_ps(dy, _mm_mul_ps(ay, step));
+    px = _mm_add_ps(px, _mm_mul_ps(dx, step));
+    py = _mm_add_ps(py, _mm_mul_ps(dy, step));
+    // Back as (x, y) pairs: lanes 0 and 1 of `low`, 2 and 3 of `high`.
+    const auto storePairs = [&](__m128 x, __m128 y, std::size_t offset) {
+        const __m128 low = _mm_unpacklo_ps(x, y), high = _mm_unpackhi_ps(x, y);
+        _mm_storel_pi(reinterpret_cast<__m64*>(at(0, offset)), low);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(at(1, offset)), low);
+        _mm_storel_pi(reinterpret_cast<__m64*>(at(2, offset)), high);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(at(3, offset)), high);
+    };
+    storePairs(px, py, 0);
+    storePairs(dx, dy, dirAt);
+
+    // size, deltaSize, rotation, deltaRotation. max(v, 0) is max(0.f, v):
+    // 0 for NaN and minus zero as well.
+    const std::size_t sizeAt = offsetof(Particle, size);
+    __m128 size = _mm_loadu_ps(at(0, sizeAt)), dsize = _mm_loadu_ps(at(1, sizeAt));
+    __m128 turn = _mm_loadu_ps(at(2, sizeAt)), dturn = _mm_loadu_ps(at(3, sizeAt));
+    _MM_TRANSPOSE4_PS(size, dsize, turn, dturn);
+    size = _mm_max_ps(_mm_add_ps(size, _mm_mul_ps(dsize, step)), zero);
+    turn = _mm_add_ps(turn, _mm_mul_ps(dturn, step));
+    _MM_TRANSPOSE4_PS(size, dsize, turn, dturn);
+    _mm_storeu_ps(at(0, sizeAt), size);
+    _mm_storeu_ps(at(1, sizeAt), dsize);
+    _mm_storeu_ps(at(2, sizeAt), turn);
+    _mm_storeu_ps(at(3, sizeAt), dturn);
+
+    // A colour is one particle's four channels at a time. min(1, max(0, v))
+    // is clamp01(v), NaN and minus zero included.
+    for (int k = 0; k < 4; ++k) {
+        const __m128 c = _mm_loadu_ps(&p[k].color.r);
+        const __m128 dc = _mm_loadu_ps(&p[k].deltaColor.r);
+        _mm_storeu_ps(&p[k].color.r, _mm_min_ps(one, _mm_max_ps(zero, _mm_add_ps(c, _mm_mul_ps(dc, step)))));
+    }
+}
+#endif
 
 bool looksCompressed(const std::vector<std::uint8_t>& b) {
     if (b.size() < 2) return false;
@@ -378,10 +469,31 @@ void ParticleSystem::update(float dt) {
     if (!(dt > 0.f)) return;  // also refuses NaN
     const ParticleDefinition& d = m_definition;
 
-    // Move the living first: particles born this frame start at the emitter.
-    for (Particle& p : m_particles) {
-        p.timeToLive -= dt;
-        if (p.timeToLive <= 0.f) continue;
+    // Age everyone and drop the dead first, keeping the order (a particle
+    // is copied down only when one before it has died, and before it is
+    // moved this frame: reading back a particle just moved stalls on the
+    // stores of the move). Then move the living: particles born this frame
+    // start at the emitter.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_particles.size(); ++i) {
+        const float left = m_particles[i].timeToLive - dt;
+        if (left <= 0.f) continue;
+        if (kept != i) m_particles[kept] = m_particles[i];
+        m_particles[kept++].timeToLive = left;
+    }
+    m_particles.resize(kept);
+
+    std::size_t first = 0;
+#if defined(__SSE2__)
+    // Four at a time where the mode allows, the same moves to the bit (the
+    // one-at-a-time chain of a square root and a division was a fifth of a
+    // headless run's time).
+    if (d.emitterMode == EmitterMode::Gravity) {
+        for (; first + 4 <= m_particles.size(); first += 4) moveFourByGravity(&m_particles[first], dt, d.gravity);
+    }
+#endif
+    for (std::size_t i = first; i < m_particles.size(); ++i) {
+        Particle& p = m_particles[i];
         if (d.emitterMode == EmitterMode::Gravity) {
             Vec2 radial;
             const float len = p.pos.length();
@@ -402,7 +514,6 @@ void ParticleSystem::update(float dt) {
         p.size = std::max(0.f, p.size + p.deltaSize * dt);
         p.rotation += p.deltaRotation * dt;
     }
-    std::erase_if(m_particles, [](const Particle& p) { return p.timeToLive <= 0.f; });
 
     if (m_active && m_emissionRate > 0.f) {
         const float interval = 1.f / m_emissionRate;

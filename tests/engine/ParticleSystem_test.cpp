@@ -5,6 +5,7 @@
 #include <random>
 #include <zlib.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -598,6 +599,67 @@ TEST_F(ParticleSystemTest, TheSameSeedGivesTheSameParticles) {
     }
     ASSERT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Where the processor allows, gravity-mode particles are moved four at a
+// time and the rest of the pool one at a time; both must give the same
+// particles to the bit, or pictures would depend on the pool's size and the
+// machine. The first three of a pool of three (moved one at a time) and of a
+// pool of seven (moved in a four) are born alike and must stay alike.
+TEST_F(ParticleSystemTest, ParticlesMovedFourAtATimeMatchThoseMovedOneAtATimeToTheBit) {
+    engine::ParticleDefinition pulled;
+    pulled.life = 3.f;
+    pulled.speed = 80.f;
+    pulled.speedVar = 40.f;
+    pulled.angleVar = 180.f;
+    pulled.gravity = {10.f, -50.f};
+    pulled.radialAccel = 30.f;
+    pulled.radialAccelVar = 60.f;
+    pulled.tangentialAccel = -40.f;
+    pulled.tangentialAccelVar = 25.f;
+    pulled.posVar = {15.f, 10.f};
+    pulled.startSize = 30.f;
+    pulled.startSizeVar = 20.f;
+    pulled.endSize = 0.f;
+    pulled.startSpinVar = 90.f;
+    pulled.endSpin = 720.f;
+    pulled.startColorVar = {0.5f, 0.5f, 0.5f, 0.5f};
+    pulled.endColor = {0.f, 0.2f, 1.f, 0.f};
+    engine::ParticleDefinition atTheEmitter = pulled;  // |pos| = 0: no radial direction yet
+    atTheEmitter.speed = 0.f;
+    atTheEmitter.speedVar = 0.f;
+    atTheEmitter.posVar = {};
+    engine::ParticleDefinition still = atTheEmitter;  // stays at the emitter for good
+    still.gravity = {};
+    const struct {
+        const char* name;
+        engine::ParticleDefinition definition;
+        float seconds;  // of the 3 s life
+    } cases[] = {{"pulled about", pulled, 2.9f}, {"born at the emitter", atTheEmitter, 1.f}, {"still", still, 1.f}};
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (const auto& c : cases) {
+        RefPtr<ParticleSystem> pools[2];
+        for (int k = 0; k < 2; ++k) {
+            engine::ParticleDefinition d = c.definition;
+            d.maxParticles = k == 0 ? 3 : 7;
+            engine::Random::seed(4242);
+            pools[k] = ParticleSystem::createWithDefinition(d);
+            ASSERT_TRUE(pools[k]);
+            pools[k]->setEmissionRate(1e6f);  // the whole pool in the first frame
+            run(pools[k].get(), c.seconds);
+            ASSERT_EQ(pools[k]->getParticleCount(), d.maxParticles) << c.name;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const auto one = pools[0]->particleAt(i), four = pools[1]->particleAt(i);
+            const float a[] = {one.position.x, one.position.y, one.size,    one.rotation,  one.color.r,
+                               one.color.g,    one.color.b,    one.color.a, one.timeToLive};
+            const float b[] = {four.position.x, four.position.y, four.size,    four.rotation,  four.color.r,
+                               four.color.g,    four.color.b,    four.color.a, four.timeToLive};
+            for (std::size_t f = 0; f < std::size(a); ++f)
+                EXPECT_EQ(bits(a[f]), bits(b[f])) << c.name << ": particle " << i << " field " << f << ": " << a[f]
+                                                  << " / " << b[f];
+        }
+    }
 }
 
 TEST_F(ParticleSystemTest, ABirthOffsetTakesItsTwoDrawsInOneOrderWhateverTheCompiler) {
