@@ -809,6 +809,102 @@ inline void paintLanes4(__m128i rb, __m128i ag, std::uint32_t opacity, UnitMode 
         _mm_or_si128(scale16(_mm_and_si128(d, laneMask), inv), _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
     _mm_storeu_si128(at, _mm_adds_epu8(p, kept));
 }
+
+/// x m / 255 rounded on sixteen-bit lanes (x and m at most 255): scale16's
+/// value, (t + (t >> 8)) >> 8 with t = x m + 128, as (t 257) >> 16, which is
+/// the same for every t below 2^16, in one multiply-high.
+inline __m128i scale16Mulhi(__m128i x, __m128i m) {
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, m), _mm_set1_epi16(0x80)), _mm_set1_epi16(257));
+}
+
+/// Fades four packed pixels and paints them into `out` with the scalar
+/// form's roundings, without short cuts: a soft brush's groups are mostly
+/// neither all clear nor all opaque, where the tests cost mispredicted
+/// branches rather than saving work.
+inline void paintPacked4(__m128i p, std::uint32_t opacity, UnitMode mode, std::uint32_t* out) {
+    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
+    if (opacity != 255u) {
+        const __m128i m = _mm_set1_epi16(static_cast<short>(opacity));
+        p = _mm_or_si128(scale16Mulhi(_mm_and_si128(p, laneMask), m),
+                         _mm_slli_epi16(scale16Mulhi(_mm_srli_epi16(p, 8), m), 8));
+    }
+    __m128i* at = reinterpret_cast<__m128i*>(out);
+    if (mode == UnitMode::OverOnBlack) {
+        _mm_storeu_si128(at, _mm_or_si128(p, _mm_set1_epi32(static_cast<int>(0xff000000u))));
+        return;
+    }
+    const __m128i d = _mm_loadu_si128(at);
+    if (mode == UnitMode::Add) {
+        _mm_storeu_si128(at, _mm_adds_epu8(p, d));
+        return;
+    }
+    // 255 - alpha in both sixteen-bit halves of each pixel.
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)),
+                                              _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    const __m128i kept = _mm_or_si128(scale16Mulhi(_mm_and_si128(d, laneMask), inv),
+                                      _mm_slli_epi16(scale16Mulhi(_mm_srli_epi16(d, 8), inv), 8));
+    _mm_storeu_si128(at, _mm_adds_epu8(p, kept));
+}
+
+/// One target row of a unit walk between two texel rows (`top`, `bottom`),
+/// at least four pixels wide, four pixels a step with everything in
+/// registers: pixman's 7-bit bilinear sum per channel, (top (128 - wy) +
+/// bottom wy) for each texel column, then (left (128 - wx) + right wx) >>
+/// 14, the very integer steps of the two-pass chunk loop. Brush stamps are
+/// rows of some thirty pixels, where that loop's passes through memory and
+/// their scalar ends weighed as much as the sums. Columns beyond the source
+/// repeat its edge. A row that is not a whole number of groups ends with a
+/// group overlapping the one before it: that group is painted first into a
+/// copy of the target's last four pixels and stored after the row, so every
+/// pixel is painted once from what was under it.
+void paintTwoRows4(const std::uint32_t* top, const std::uint32_t* bottom, int srcW, std::uint32_t* out, int n,
+                   const UnitWalk& walk, std::uint32_t opacity, UnitMode mode) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(walk.wy));
+    const __m128i iwy = _mm_set1_epi16(static_cast<short>(128u - walk.wy));
+    const __m128i cw = _mm_set1_epi32(static_cast<int>((128u - walk.wx) | (walk.wx << 16)));
+    const auto load4 = [srcW](const std::uint32_t* row, std::int64_t c) {
+        if (c >= 0 && c + 4 <= srcW) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+        alignas(16) std::uint32_t t[4];
+        for (int k = 0; k < 4; ++k) t[k] = row[std::clamp<std::int64_t>(c + k, 0, srcW - 1)];
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    };
+    // Two columns' vertical sums, a channel a sixteen-bit lane (at most 255 * 128).
+    const auto vertical = [&](__m128i t, __m128i b) {
+        return _mm_add_epi16(_mm_mullo_epi16(t, iwy), _mm_mullo_epi16(b, wy));
+    };
+    // One pixel from the vertical sums of a column and its right neighbour,
+    // interleaved channel by channel: 32-bit sums below 2^22.
+    const auto horizontal = [&](__m128i leftRight) { return _mm_srli_epi32(_mm_madd_epi16(leftRight, cw), 14); };
+    // The four filtered pixels of texel columns c .. c + 3, ascending.
+    const auto filter4 = [&](std::int64_t c) {
+        const __m128i t0 = load4(top, c), b0 = load4(bottom, c);
+        const __m128i t1 = load4(top, c + 1), b1 = load4(bottom, c + 1);
+        const __m128i v01 = vertical(_mm_unpacklo_epi8(t0, zero), _mm_unpacklo_epi8(b0, zero));
+        const __m128i v23 = vertical(_mm_unpackhi_epi8(t0, zero), _mm_unpackhi_epi8(b0, zero));
+        const __m128i v34 = vertical(_mm_unpackhi_epi8(t1, zero), _mm_unpackhi_epi8(b1, zero));
+        const __m128i v12 = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(v01), _mm_castsi128_pd(v23), 1));
+        const __m128i p01 = _mm_packs_epi32(horizontal(_mm_unpacklo_epi16(v01, v12)),
+                                            horizontal(_mm_unpackhi_epi16(v01, v12)));
+        const __m128i p23 = _mm_packs_epi32(horizontal(_mm_unpacklo_epi16(v23, v34)),
+                                            horizontal(_mm_unpackhi_epi16(v23, v34)));
+        return _mm_packus_epi16(p01, p23);
+    };
+    // Target pixels i .. i + 3; a mirrored walk reads its columns backwards.
+    const auto paintGroup = [&](int i, std::uint32_t* to) {
+        const __m128i f = walk.sx > 0 ? filter4(walk.col0 + i) : reverse4(filter4(walk.col0 - i - 3));
+        paintPacked4(f, opacity, mode, to);
+    };
+    const int whole = n & ~3;
+    alignas(16) std::uint32_t last[4] = {};
+    if (whole != n) {
+        std::memcpy(last, out + n - 4, sizeof last);
+        paintGroup(n - 4, last);
+    }
+    for (int i = 0; i < whole; i += 4) paintGroup(i, out + i);
+    if (whole != n) std::memcpy(out + n - 4, last, sizeof last);
+}
 #endif
 
 /// Composites a unit walk into `box`: OVER, ADD, or OVER onto a target known
@@ -953,7 +1049,14 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         const std::uint32_t* in = src + row * srcStridePx;
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
         if (walk.wy) {
-            twoRows(in, src + clampRow(unclamped + 1) * srcStridePx, out);
+            const std::uint32_t* below = src + clampRow(unclamped + 1) * srcStridePx;
+#ifdef __SSE2__
+            if (n >= 4) {
+                paintTwoRows4(in, below, srcW, out, n, walk, opacity, mode);
+                continue;
+            }
+#endif
+            twoRows(in, below, out);
             continue;
         }
         const auto edge = [&](int i) {

@@ -726,6 +726,12 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
         {"turned half over at fractions", -1, -1, 33.1f, 7.9f, 220, false, false, white, 0},
         {"clipped at fractions", -1, 1, 12.25f, 52.7f, 255, false, false, white, 0},
         {"clipped on the left at fractions", 1, 1, -6.8f, 21.35f, 255, false, false, white, 0},
+        // Rows that are not a whole number of four-pixel groups, and rows narrower than a group.
+        {"six wide at fractions", 1, 1, 41.6f, 21.35f, 255, false, false, white, 0},
+        {"six wide at fractions, faded and added", 1, 1, 41.6f, 9.7f, 130, true, false, white, 0},
+        {"three wide at fractions", 1, 1, 44.7f, 30.3f, 255, false, false, white, 0},
+        {"mirrored, thirteen wide at fractions", -1, 1, 55.4f, 12.6f, 255, false, false, white, 0},
+        {"mirrored, seven wide at fractions, first draw", -1, 1, 7.2f, 40.45f, 255, false, true, white, 0},
         {"first draw at fractions", 1, 1, 6.6f, 33.45f, 255, false, true, white, 0},
         {"first draw at fractions, faded", 1, 1, 9.15f, 33.9f, 90, false, true, white, 0},
         {"tinted at fractions", 1, 1, 5.3f, 29.77f, 255, false, false, {250, 120, 40}, 0},
@@ -800,7 +806,8 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
             changed += want[i] != (c.first ? 0xff000000u : backdrop[i]);
         }
         EXPECT_LE(worst, c.tolerance) << c.name;
-        EXPECT_GT(changed, 100) << c.name << ": the quad lands on the frame";
+        EXPECT_GT(changed, (bx1 - bx0) * (by1 - by0) / 2) << c.name << ": the quad lands on the frame";
+        EXPECT_GT(bx1 - bx0, 2) << c.name;
     }
     AutoreleasePool::drain();
 }
