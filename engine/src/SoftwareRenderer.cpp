@@ -1173,10 +1173,27 @@ void SoftwareRenderer::ensureFrame(int widthPx, int heightPx) {
     m_frameImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, m_framePixels.data(), w * 4);
     m_frameWidth = w;
     m_frameHeight = h;
+    // A new frame is black all over: nothing to clear.
+    m_tilesWide = (w + kClearTile - 1) / kClearTile;
+    m_tilesHigh = (h + kClearTile - 1) / kClearTile;
+    m_tilesBefore.assign(static_cast<std::size_t>(m_tilesWide) * static_cast<std::size_t>(m_tilesHigh), 0);
+    m_tilesNow = m_tilesBefore;
+}
+
+void SoftwareRenderer::markDrawn(int x0, int y0, int x1, int y1) {
+    const Box b = Box{x0, y0, x1, y1}.intersect({0, 0, m_frameWidth, m_frameHeight});
+    if (b.empty()) return;
+    for (int ty = b.y0 / kClearTile; ty <= (b.y1 - 1) / kClearTile; ++ty) {
+        std::uint8_t* row = m_tilesNow.data() + static_cast<std::size_t>(ty) * m_tilesWide;
+        std::fill(row + b.x0 / kClearTile, row + (b.x1 - 1) / kClearTile + 1, std::uint8_t(1));
+    }
 }
 
 void SoftwareRenderer::beginFrame(int widthPx, int heightPx) {
     ensureFrame(widthPx, heightPx);
+    // What the last frame drew is cleared by this one, unless it draws over it.
+    for (std::size_t i = 0; i < m_tilesNow.size(); ++i) m_tilesBefore[i] |= m_tilesNow[i];
+    std::fill(m_tilesNow.begin(), m_tilesNow.end(), std::uint8_t(0));
     // The clear waits for the first draw into the frame: a backdrop drawn
     // first is written over black in one pass, and only what it leaves
     // uncovered is cleared.
@@ -1189,19 +1206,36 @@ void SoftwareRenderer::clearFrameOutside(int x0, int y0, int x1, int y1) const {
     m_clearPending = false;
     const Box k = Box{x0, y0, x1, y1}.intersect({0, 0, m_frameWidth, m_frameHeight});
     std::uint32_t* px = m_framePixels.data();
-    const auto fill = [&](int x0, int y0, int x1, int y1) {
-        for (int y = y0; y < y1; ++y)
-            std::fill(px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(x0),
-                      px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(x1), kOpaqueBlack);
+    const auto fill = [&](const Box& b) {
+        for (int y = b.y0; y < b.y1; ++y)
+            std::fill(px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(b.x0),
+                      px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(b.x1), kOpaqueBlack);
     };
-    if (k.empty()) {
-        fill(0, 0, m_frameWidth, m_frameHeight);
-        return;
+    // Each run of neighbouring tiles of a tile row, less the kept box.
+    const auto fillOutsideKept = [&](const Box& r) {
+        const Box in = r.intersect(k);
+        if (in.empty()) {
+            fill(r);
+            return;
+        }
+        fill({r.x0, r.y0, r.x1, in.y0});
+        fill({r.x0, in.y0, in.x0, in.y1});
+        fill({in.x1, in.y0, r.x1, in.y1});
+        fill({r.x0, in.y1, r.x1, r.y1});
+    };
+    for (int ty = 0; ty < m_tilesHigh; ++ty) {
+        std::uint8_t* row = m_tilesBefore.data() + static_cast<std::size_t>(ty) * m_tilesWide;
+        for (int tx = 0; tx < m_tilesWide;) {
+            if (!row[tx]) {
+                ++tx;
+                continue;
+            }
+            const int from = tx;
+            while (tx < m_tilesWide && row[tx]) row[tx++] = 0;
+            fillOutsideKept({from * kClearTile, ty * kClearTile, std::min(tx * kClearTile, m_frameWidth),
+                             std::min((ty + 1) * kClearTile, m_frameHeight)});
+        }
     }
-    fill(0, 0, m_frameWidth, k.y0);
-    fill(0, k.y0, k.x0, k.y1);
-    fill(k.x1, k.y0, m_frameWidth, k.y1);
-    fill(0, k.y1, m_frameWidth, m_frameHeight);
 }
 
 void SoftwareRenderer::endFrame() {
@@ -1276,6 +1310,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         box = coverBox(quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY, dst.width, dst.height);
     }
     if (box.empty()) return;
+    if (!dst.texture) markDrawn(box.x0, box.y0, box.x1, box.y1);
 
     // The span loop over the box, reading the texture as it is. A small
     // source with transparent surroundings (not padded) reads from a copy
@@ -1443,6 +1478,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
         const Box box = coverBox(minX, minY, maxX, maxY, dst.width, dst.height);
         if (box.empty() || batch.empty()) continue;
         noteDrawn(dst.texture, minX, minY, maxX, maxY);
+        if (!dst.texture) markDrawn(box.x0, box.y0, box.x1, box.y1);
 
         const int maskStride = (box.width() + 3) & ~3;
         m_maskScratch.assign(static_cast<std::size_t>(maskStride) * box.height(), 0);
@@ -1502,6 +1538,7 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
         const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
         const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
         if (box.empty()) return;
+        if (!dst.texture) markDrawn(box.x0, box.y0, box.x1, box.y1);
         pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
                                  box.height());
         m_compositedPixels += box.area();
@@ -1510,6 +1547,11 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
         const auto p01 = t.apply(0, size.height), p11 = t.apply(size.width, size.height);
         pixman_triangle_t tris[2];
         if (!fixedTriangle(p00, p10, p11, tris[0]) || !fixedTriangle(p00, p11, p01, tris[1])) return;
+        if (!dst.texture) {
+            const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
+            const Box box = coverBox(b.minX - 1, b.minY - 1, b.maxX + 1, b.maxY + 1, dst.width, dst.height);
+            markDrawn(box.x0, box.y0, box.x1, box.y1);
+        }
         pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
     }
     ++m_drawCount;
@@ -1542,8 +1584,9 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
                               {box.x1 - 1, box.y0, box.x1, box.y1}};
         for (const Box& band : bands) {
             const Box c = band.intersect(frame);
-            if (!c.empty())
-                pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, c.x0, c.y0,
+            if (c.empty()) continue;
+            if (!dst.texture) markDrawn(c.x0, c.y0, c.x1, c.y1);
+            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, c.x0, c.y0,
                                          c.width(), c.height());
         }
     } else {
@@ -1564,6 +1607,12 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
             pixman_triangle_t side[2];
             if (!fixedTriangle(q0, q1, q2, side[0]) || !fixedTriangle(q0, q2, q3, side[1])) continue;
             tris.insert(tris.end(), side, side + 2);
+        }
+        if (!tris.empty() && !dst.texture) {
+            // The sides reach half a pixel beyond the corners.
+            const Bounds b = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
+            const Box box = coverBox(b.minX - 1, b.minY - 1, b.maxX + 1, b.maxY + 1, dst.width, dst.height);
+            markDrawn(box.x0, box.y0, box.x1, box.y1);
         }
         if (!tris.empty())
             pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0,

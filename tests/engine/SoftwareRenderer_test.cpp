@@ -935,6 +935,115 @@ TEST_F(SoftwareRendererTest, TheFirstDrawLeavesBlackAroundIt) {
     EXPECT_TRUE(frameIsBlack());
 }
 
+// The clear at the start of a frame fills only what earlier frames drew
+// since the last clear. Whatever a sequence of frames drew, its last frame
+// must come out exactly as a fresh renderer draws that frame alone: nothing
+// an earlier frame left may show through, where it moved away from, where a
+// frame drew nothing at all, after a resize, a read or a render target.
+TEST_F(SoftwareRendererTest, EachFrameShowsNothingEarlierFramesDrew) {
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    RefPtr<Texture2D> white(testing::solidTexture(kSide, kSide, kWhite));
+    RefPtr<Texture2D> canvas(Texture2D::createEmpty(16, 16));
+    const auto quad = [](Texture2D* t, AffineTransform toTarget) {
+        QuadCommand q;
+        q.texture = t;
+        q.source = Rect(0, 0, float(t->pixelsWide()), float(t->pixelsHigh()));
+        q.size = Size(float(t->pixelsWide()), float(t->pixelsHigh()));
+        q.toTarget = toTarget;
+        return q;
+    };
+    // Node space is y up: the square's top-left lands on (x, y - 8).
+    const auto square = [&](float x, float y) { return quad(red.get(), {1, 0, 0, -1, x, y}); };
+    const auto turned = [&](float x, float y) { return quad(red.get(), {0.8f, 0.6f, 0.6f, -0.8f, x, y}); };
+    using Draw = std::function<void(SoftwareRenderer&)>;
+    struct Frame {
+        int width, height;
+        Draw draw;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    };
+    const Draw nothing = [](SoftwareRenderer&) {};
+    const Draw backdropAndSquare = [&](SoftwareRenderer& s) {
+        s.drawQuad(quad(white.get(), {1, 0, 0, -1, 0, float(kSide)}));
+        s.drawQuad(square(10.4f, 30));
+    };
+    const Draw shapes = [&](SoftwareRenderer& s) {
+        const AffineTransform turn{0.7071f, -0.7071f, 0.7071f, 0.7071f, 32, 32};
+        s.fillRect(Size(20, 20), turn, {0, 0, 255, 255});
+        s.strokeRect(Rect(-20, -20, 40, 40), turn, {0, 255, 0, 255});
+        s.strokeRect(Rect(0, 0, 30, 12), {1, 0, 0, -1, 3, 60}, {255, 255, 0, 255});
+        s.fillRect(Size(6, 40), {1, 0, 0, -1, 50, 63}, {255, 0, 255, 200});
+    };
+    const Draw fan = [&](SoftwareRenderer& s) {
+        const TexturedVertex tri[6] = {{{2, 2}, {0, 0}},  {{60, 2}, {8, 0}},  {{2, 60}, {0, 8}},
+                                       {{60, 2}, {8, 0}}, {{60, 60}, {8, 8}}, {{2, 60}, {0, 8}}};
+        s.drawTriangles(*red, tri, Color3B::white(), 200, BlendFunc::normal());
+    };
+    const auto at = [&](float x, float y, bool turn = false) {
+        return Draw([=, &square, &turned](SoftwareRenderer& s) { s.drawQuad(turn ? turned(x, y) : square(x, y)); });
+    };
+    const Case cases[] = {
+        {"a square moves away", {{kSide, kSide, at(10, 20)}, {kSide, kSide, at(40, 50)}}},
+        {"a turned square moves away", {{kSide, kSide, at(20, 20, true)}, {kSide, kSide, at(44, 60, true)}}},
+        {"a frame of nothing between", {{kSide, kSide, at(3, 60)}, {kSide, kSide, nothing}, {kSide, kSide, at(50, 12)}}},
+        {"three frames in three places",
+         {{kSide, kSide, at(1, 9)}, {kSide, kSide, at(30.5f, 40)}, {kSide, kSide, at(55, 63)}}},
+        {"a backdrop, then a square alone", {{kSide, kSide, backdropAndSquare}, {kSide, kSide, at(33.7f, 47.2f)}}},
+        {"shapes, then nothing", {{kSide, kSide, shapes}, {kSide, kSide, nothing}}},
+        {"a fan, then a square", {{kSide, kSide, fan}, {kSide, kSide, at(17, 17)}}},
+        {"a square, then a smaller frame of another shape",
+         {{kSide, kSide, backdropAndSquare}, {48, 80, at(20, 70)}}},
+        {"a larger frame again", {{48, 80, at(40, 79)}, {kSide, kSide, at(5, 8)}}},
+        {"the frame read before anything is drawn",
+         {{kSide, kSide, shapes},
+          {kSide, kSide,
+           [&](SoftwareRenderer& s) {
+               EXPECT_EQ(s.frame().at(32, 32), 0xff000000u);
+               s.drawQuad(square(8, 40));
+           }}}},
+        {"drawing only into a render target",
+         {{kSide, kSide, at(12, 12)},
+          {kSide, kSide,
+           [&](SoftwareRenderer& s) {
+               s.pushTarget(*canvas);
+               s.drawQuad(square(4, 12));
+               s.popTarget();
+           }}}},
+    };
+    for (const Case& c : cases) {
+        SoftwareRenderer played;
+        for (const Frame& f : c.frames) {
+            played.beginFrame(f.width, f.height);
+            f.draw(played);
+            played.endFrame();
+        }
+        SoftwareRenderer fresh;
+        const Frame& last = c.frames.back();
+        fresh.beginFrame(last.width, last.height);
+        last.draw(fresh);
+        fresh.endFrame();
+        const FramePixels got = played.frame(), want = fresh.frame();
+        ASSERT_EQ(got.width, want.width) << c.name;
+        ASSERT_EQ(got.height, want.height) << c.name;
+        int differing = 0, firstAt = -1;
+        for (int i = 0; i < want.width * want.height; ++i)
+            if (got.pixels[i] != want.pixels[i]) {
+                ++differing;
+                if (firstAt < 0) firstAt = i;
+            }
+        EXPECT_EQ(differing, 0) << c.name << ": the first at (" << firstAt % want.width << ", "
+                                << firstAt / want.width << ")";
+        // The cases draw something that shows in their first frame.
+        SoftwareRenderer first;
+        first.beginFrame(c.frames.front().width, c.frames.front().height);
+        c.frames.front().draw(first);
+        first.endFrame();
+        EXPECT_NE(first.drawCount(), 0u) << c.name;
+    }
+}
+
 // Scaled nearly to nothing, a quad's inverse mapping runs into the millions of
 // texture pixels: more than the compositor's 16.16 fixed point holds. Such a
 // quad covers less than a pixel and must draw nothing (and convert nothing

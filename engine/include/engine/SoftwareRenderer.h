@@ -103,12 +103,24 @@ private:
     /// Does a pending clear of the frame, leaving the pixel box [x0, x1) x
     /// [y0, y1) alone (its caller writes every pixel of it).
     void clearFrameOutside(int x0, int y0, int x1, int y1) const;
+    /// Notes that this frame draws into the frame's pixel box [x0, x1) x [y0, y1).
+    void markDrawn(int x0, int y0, int x1, int y1);
     void ensureFrame(int widthPx, int heightPx);
 
     // The clear at beginFrame() is put off until the frame is first drawn
     // into or read; frame() may do it, hence mutable.
     mutable std::vector<std::uint32_t> m_framePixels;
     mutable bool m_clearPending = false;
+    // The clear fills only the tiles of kClearTile x kClearTile pixels that
+    // may hold something other than black: those drawn into by earlier
+    // frames since the last clear (m_tilesBefore), which the clear empties,
+    // and those of this frame (m_tilesNow), which beginFrame() hands on to
+    // the next clear. Every other pixel of the frame is opaque black.
+    static constexpr int kClearTile = 16;
+    mutable std::vector<std::uint8_t> m_tilesBefore;
+    std::vector<std::uint8_t> m_tilesNow;
+    int m_tilesWide = 0;
+    int m_tilesHigh = 0;
     pixman_image* m_frameImage = nullptr;
     int m_frameWidth = 0;
     int m_frameHeight = 0;
