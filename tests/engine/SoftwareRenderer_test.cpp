@@ -993,6 +993,21 @@ TEST_F(SoftwareRendererTest, EachFrameShowsNothingEarlierFramesDrew) {
         {"a backdrop, then a square alone", {{kSide, kSide, backdropAndSquare}, {kSide, kSide, at(33.7f, 47.2f)}}},
         {"shapes, then nothing", {{kSide, kSide, shapes}, {kSide, kSide, nothing}}},
         {"a fan, then a square", {{kSide, kSide, fan}, {kSide, kSide, at(17, 17)}}},
+        // Drawn first, a turned or added quad or a shape does not cover its
+        // box: what the frame before drew under it must be cleared first.
+        {"a fan, then a turned square over it",
+         {{kSide, kSide, fan},
+          {kSide, kSide,
+           [&](SoftwareRenderer& s) {
+               s.drawQuad(turned(30, 30));
+               QuadCommand added = square(20.5f, 50);
+               added.blend = BlendFunc::additive();
+               s.drawQuad(added);
+           }}}},
+        {"shapes, then shapes and a fan", {{kSide, kSide, shapes}, {kSide, kSide, [&](SoftwareRenderer& s) {
+                                                                         shapes(s);
+                                                                         fan(s);
+                                                                     }}}},
         {"a square, then a smaller frame of another shape",
          {{kSide, kSide, backdropAndSquare}, {48, 80, at(20, 70)}}},
         {"a larger frame again", {{48, 80, at(40, 79)}, {kSide, kSide, at(5, 8)}}},
