@@ -317,10 +317,15 @@ inline void paintPixel(std::uint32_t p, std::uint32_t& d, const SpanPaint& k) {
 #ifdef __SSE2__
 /// Four pixels of 16-bit lanes times m / 255 (m per lane, 0..255), rounded.
 inline __m128i scale16(__m128i x, __m128i m) {
-    // (t + (t >> 8)) >> 8 with t = x m + 128, as scaleChannel, in one
-    // multiply: t 257 / 65536 has the same floor for every 16-bit t.
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, m), _mm_set1_epi16(0x80));
+#ifdef __EMSCRIPTEN__
+    // WebAssembly has no high-half multiply: two widening ones and a shuffle.
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+#else
+    // (t + (t >> 8)) >> 8, as scaleChannel, in one multiply: t 257 / 65536
+    // has the same floor for every 16-bit t.
     return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+#endif
 }
 /// (a * (256 - w) + b * w) / 256 on 16-bit lanes; iw = 256 - w.
 inline __m128i lerp16(__m128i a, __m128i b, __m128i w, __m128i iw) {
