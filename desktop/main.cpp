@@ -8,6 +8,9 @@
 #include <new>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)  // known once a C library header is in
+#include <malloc.h>
+#endif
 
 #include "AssetLookup.h"
 #include "Options.h"
@@ -44,7 +47,22 @@ bool isKnownScene(const std::string& name) {
     return false;
 }
 
+/// A headless run takes and drops screen-sized blocks all along (canvases,
+/// decoded pictures, the pixels of the shots and of the share). glibc gives
+/// blocks that large straight back to the system and maps them anew each
+/// time, every page faulted in again, about a twentieth of the run's time;
+/// kept in the process they are reused, for barely more memory at the peak.
+void keepLargeBlocks() {
+#if defined(__GLIBC__)
+    constexpr int kMapFromBytes = 64 << 20;    // smaller blocks come from the heap
+    constexpr int kTrimFromBytes = 256 << 20;  // free heap kept before any goes back
+    (void)mallopt(M_MMAP_THRESHOLD, kMapFromBytes);
+    (void)mallopt(M_TRIM_THRESHOLD, kTrimFromBytes);
+#endif
+}
+
 int runHeadless(SessionConfig config, Trace& trace, const Script& script) {
+    keepLargeBlocks();
     // Nothing is shown, so a frame is composited only for a shot that is written.
     config.drawEveryFrame = false;
     config.writeShotsBehind = true;
