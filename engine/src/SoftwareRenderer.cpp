@@ -34,6 +34,9 @@ constexpr std::uint32_t kOpaqueBlack = 0xff000000u;
 /// rim sample a step of up to 2.5 texels beyond the edge still loads directly.
 constexpr int kFramedMaxPixels = 256 * 256;
 constexpr int kFrameBorder = 4;
+/// From this share of clear texels on, a turned source's span loop skips
+/// groups of clear samples (measured: a sparkle gains, an opaque tool loses).
+constexpr float kMostlyClear = 0.25f;
 /// Whether whole-pixel OVER and ADD copies take our row walk rather than
 /// pixman. Natively pixman runs them through its own SSE2 loops. The browser
 /// build's pixman has none of its SIMD paths (WebAssembly has none of them):
@@ -298,6 +301,10 @@ struct SpanPaint {
     /// Texels beyond the source repeat its edge (unturned quads, as pixman's
     /// PAD) instead of being transparent (turned quads' soft rims).
     bool pad = false;
+    /// The source is mostly clear texels (a sparkle, a soft dot): groups of
+    /// four samples whose texels are all clear are worth looking for. On a
+    /// mostly opaque source the test costs more than it saves.
+    bool mostlyClear = false;
     [[nodiscard]] bool tinted() const { return r != 255 || g != 255 || b != 255; }
 };
 
@@ -359,8 +366,8 @@ struct TurnedRun {
 
 /// The SSE2 constants of one turned quad's painting.
 struct FourPaint {
-    __m128i laneMask, tintRB, tintAG, opacity, w256, w255, alphaOff;
-    bool scaled, additive;
+    __m128i laneMask, tintRB, tintAG, opacity, w256, w255;
+    bool scaled, additive, skipClear;
 
     explicit FourPaint(const SpanPaint& p)
         : laneMask(_mm_set1_epi32(static_cast<int>(kLaneMask))),
@@ -369,9 +376,9 @@ struct FourPaint {
           opacity(_mm_set1_epi16(static_cast<short>(p.opacity))),
           w256(_mm_set1_epi16(256)),
           w255(_mm_set1_epi16(255)),
-          alphaOff(_mm_set1_epi32(0x00ffffff)),
           scaled(p.tinted() || p.opacity != 255u),
-          additive(p.additive) {}
+          additive(p.additive),
+          skipClear(p.mostlyClear) {}
 };
 
 /// Four samples filtered from their texels (top-left, top-right, bottom-left,
@@ -380,9 +387,11 @@ struct FourPaint {
 inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx, __m128i fy, std::uint32_t* out,
                       const FourPaint& k) {
     // Nothing to paint where all sixteen texels are clear (most of a
-    // sparkle's or a round brush's box): the sum would be clear too.
-    const __m128i any = _mm_or_si128(_mm_or_si128(tl, tr), _mm_or_si128(bl, br));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) return;
+    // sparkle's box): the sum would be clear too.
+    if (k.skipClear) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(tl, tr), _mm_or_si128(bl, br));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) return;
+    }
     const __m128i ifx = _mm_sub_epi16(k.w256, fx), ify = _mm_sub_epi16(k.w256, fy);
     __m128i rb = lerp16(lerp16(_mm_and_si128(tl, k.laneMask), _mm_and_si128(tr, k.laneMask), fx, ifx),
                         lerp16(_mm_and_si128(bl, k.laneMask), _mm_and_si128(br, k.laneMask), fx, ifx), fy, ify);
@@ -396,14 +405,9 @@ inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx
     }
     // A clear sample would leave its pixel as it is on every path below.
     const __m128i p = _mm_or_si128(rb, _mm_slli_epi16(ag, 8));
+    // No short cut for opaque groups: on real sprites its branch is missed
+    // at every edge of their opaque parts, which costs more than the blend.
     auto* at4 = reinterpret_cast<__m128i*>(out);
-    if (!k.additive &&
-        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(p, k.alphaOff), _mm_cmpeq_epi32(p, p))) == 0xffff) {
-        // All four opaque: OVER keeps nothing of what was there (255 - alpha
-        // is 0), so the sample is the pixel; no read of the target.
-        _mm_storeu_si128(at4, p);
-        return;
-    }
     const __m128i d = _mm_loadu_si128(at4);
     if (k.additive) {
         _mm_storeu_si128(at4, _mm_adds_epu8(p, d));
@@ -1324,16 +1328,19 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
         const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         int stride = tex.pixelsWide(), border = 0;
+        SpanPaint spans = paint;
         if (!paint.pad && subW * subH <= kFramedMaxPixels) {
-            if (const std::uint32_t* framed = tex.framedRegion(sx0, sy0, subW, subH, kFrameBorder)) {
+            float clearShare = 0.f;
+            if (const std::uint32_t* framed = tex.framedRegion(sx0, sy0, subW, subH, kFrameBorder, &clearShare)) {
                 src = framed;
                 stride = subW + 2 * kFrameBorder;
                 border = kFrameBorder;
+                spans.mostlyClear = clearShare >= kMostlyClear;
             }
         }
         m_compositedPixels +=
             compositeTurned(src, subW, subH, stride, border, pixman_image_get_data(dst.image),
-                            pixman_image_get_stride(dst.image) / 4, box, targetToSub, paint);
+                            pixman_image_get_stride(dst.image) / 4, box, targetToSub, spans);
         ++m_drawCount;
     };
 

@@ -403,20 +403,26 @@ pixman_image* Texture2D::tintedImage(Color3B tint) const {
     return m_tinted.front().image;
 }
 
-const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int border) const {
+const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int border, float* clearShare) const {
     ensurePixels();
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || border < 0 || x > m_width - w || y > m_height - h) return nullptr;
     const std::size_t stride = static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(border);
     const std::size_t corner = static_cast<std::size_t>(border) * stride + static_cast<std::size_t>(border);
     FramedRegion& f = m_framed;
-    if (f.border == border && f.x == x && f.y == y && f.w == w && f.h == h && f.version == m_version)
+    if (f.border == border && f.x == x && f.y == y && f.w == w && f.h == h && f.version == m_version) {
+        if (clearShare) *clearShare = f.clearShare;
         return f.pixels.data() + corner;
+    }
     f.pixels.assign(stride * (static_cast<std::size_t>(h) + 2 * static_cast<std::size_t>(border)), 0u);
+    std::size_t clear = 0;
     for (int row = 0; row < h; ++row) {
         const std::uint32_t* from =
             m_pixels.data() + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(m_width) + x;
         std::copy(from, from + w, f.pixels.data() + corner + static_cast<std::size_t>(row) * stride);
+        clear += static_cast<std::size_t>(std::count(from, from + w, 0u));
     }
+    f.clearShare = static_cast<float>(double(clear) / (double(w) * double(h)));
+    if (clearShare) *clearShare = f.clearShare;
     f.x = x;
     f.y = y;
     f.w = w;

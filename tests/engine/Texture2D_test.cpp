@@ -147,6 +147,18 @@ TEST_F(Texture2DTest, FramedRegionsHoldTheRegionInTransparentTexelsAndFollowChan
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after[0], 0xff123456u) << "a changed texture is copied again";
 
+    // The share of clear texels comes with the copy, a cached one too, and
+    // follows changes: it decides whether the span loop looks for clear groups.
+    for (int i = 0; i < kW; ++i) t->mutableData()[i] = 0u;  // the top row clear
+    float share = -1.f;
+    ASSERT_NE(t->framedRegion(0, 0, kW, kH, 2, &share), nullptr);
+    EXPECT_FLOAT_EQ(share, 1.f / kH);
+    share = -1.f;
+    ASSERT_NE(t->framedRegion(0, 0, kW, kH, 2, &share), nullptr);
+    EXPECT_FLOAT_EQ(share, 1.f / kH) << "asked for again";
+    ASSERT_NE(t->framedRegion(0, 0, kW, 1, 2, &share), nullptr);
+    EXPECT_FLOAT_EQ(share, 1.f) << "the clear row alone";
+
     struct Bad {
         int x, y, w, h, border;
     };

@@ -135,7 +135,10 @@ public:
     /// the pointer names the region's own top-left texel. Kept for the region
     /// last asked for, valid until the texture changes or another region or
     /// border is asked for; nullptr when the region is not inside the texture.
-    [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border) const;
+    /// `clearShare`, when given, receives the share of the region's texels
+    /// that are fully clear (0..1).
+    [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border,
+                                                    float* clearShare = nullptr) const;
 
 private:
     struct TintedCopy {
@@ -149,6 +152,7 @@ private:
         int x = 0, y = 0, w = 0, h = 0, border = -1;
         std::uint64_t version = 0;
         std::vector<std::uint32_t> pixels;
+        float clearShare = 0.f;
     };
 
     struct PendingDecode;
