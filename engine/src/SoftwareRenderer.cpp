@@ -641,9 +641,11 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
             span(v0, s.b, invB, srcH, lo, hi);
         }
         if (hi < lo) continue;
-        const int first = std::max(0, static_cast<int>(std::floor(lo)));
-        const int last = std::min(box.width() - 1, static_cast<int>(std::ceil(hi)));
-        if (last < first) continue;
+        // 0 <= lo <= hi < box width here, so truncation is floor, and ceil is
+        // one more where anything was cut off.
+        const int first = static_cast<int>(lo);
+        const int cut = static_cast<int>(hi);
+        const int last = std::min(box.width() - 1, cut + (double(cut) < hi ? 1 : 0));
         // 16.16 fixed point of the sample minus half a texel, so floor() names the top-left texel.
         const std::int64_t uf0 = roundHalfAway((u0 + s.a * first - 0.5) * kFixedOne);
         const std::int64_t vf0 = roundHalfAway((v0 + s.b * first - 0.5) * kFixedOne);
