@@ -821,13 +821,6 @@ inline void paintLanes4(__m128i rb, __m128i ag, std::uint32_t opacity, UnitMode 
     _mm_storeu_si128(at, _mm_adds_epu8(p, kept));
 }
 
-/// x m / 255 rounded on sixteen-bit lanes (x and m at most 255): scale16's
-/// value, (t + (t >> 8)) >> 8 with t = x m + 128, as (t 257) >> 16, which is
-/// the same for every t below 2^16, in one multiply-high.
-inline __m128i scale16Mulhi(__m128i x, __m128i m) {
-    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, m), _mm_set1_epi16(0x80)), _mm_set1_epi16(257));
-}
-
 /// Fades four packed pixels and paints them into `out` with the scalar
 /// form's roundings, without short cuts: a soft brush's groups are mostly
 /// neither all clear nor all opaque, where the tests cost mispredicted
@@ -836,8 +829,8 @@ inline void paintPacked4(__m128i p, std::uint32_t opacity, UnitMode mode, std::u
     const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
     if (opacity != 255u) {
         const __m128i m = _mm_set1_epi16(static_cast<short>(opacity));
-        p = _mm_or_si128(scale16Mulhi(_mm_and_si128(p, laneMask), m),
-                         _mm_slli_epi16(scale16Mulhi(_mm_srli_epi16(p, 8), m), 8));
+        p = _mm_or_si128(scale16(_mm_and_si128(p, laneMask), m),
+                         _mm_slli_epi16(scale16(_mm_srli_epi16(p, 8), m), 8));
     }
     __m128i* at = reinterpret_cast<__m128i*>(out);
     if (mode == UnitMode::OverOnBlack) {
@@ -853,8 +846,8 @@ inline void paintPacked4(__m128i p, std::uint32_t opacity, UnitMode mode, std::u
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)),
                                               _MM_SHUFFLE(2, 2, 0, 0));
     const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    const __m128i kept = _mm_or_si128(scale16Mulhi(_mm_and_si128(d, laneMask), inv),
-                                      _mm_slli_epi16(scale16Mulhi(_mm_srli_epi16(d, 8), inv), 8));
+    const __m128i kept = _mm_or_si128(scale16(_mm_and_si128(d, laneMask), inv),
+                                      _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
     _mm_storeu_si128(at, _mm_adds_epu8(p, kept));
 }
 
