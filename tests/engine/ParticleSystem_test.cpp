@@ -5,9 +5,9 @@
 #include <random>
 #include <zlib.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -636,7 +636,12 @@ TEST_F(ParticleSystemTest, ParticlesMovedFourAtATimeMatchThoseMovedOneAtATimeToT
         engine::ParticleDefinition definition;
         float seconds;  // of the 3 s life
     } cases[] = {{"pulled about", pulled, 2.9f}, {"born at the emitter", atTheEmitter, 1.f}, {"still", still, 1.f}};
-    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    // memcpy rather than std::bit_cast, which the browser build's C++ library lacks.
+    const auto bits = [](float v) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
     for (const auto& c : cases) {
         RefPtr<ParticleSystem> pools[2];
         for (int k = 0; k < 2; ++k) {
