@@ -233,7 +233,12 @@ Texture2D* Texture2D::createEmpty(int width, int height, PixelFormat format) {
     const std::uint32_t fill = (format == PixelFormat::RGB888 || format == PixelFormat::RGB565) ? 0xff000000u : 0u;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     auto memory = PixelMemory::zeroed(count);
-    if (memory && fill != 0u) std::fill(memory->data(), memory->data() + count, fill);
+    // Zeroed memory is mapped in only where first written. A run that draws
+    // its frames (pictures decoded ahead) writes it all now, while the scene
+    // is built, and not in the touch that first draws into the canvas (the
+    // share's tap took a millisecond more for it); a headless run that draws
+    // nothing never touches it.
+    if (memory && (fill != 0u || decodeAhead())) std::fill(memory->data(), memory->data() + count, fill);
     if (!memory || !t->initWithMemory(std::move(*memory), width, height)) {
         delete t;
         return nullptr;
