@@ -115,14 +115,9 @@ Texture2D* Texture2D::createWithFile(const std::string& nameOrPath) {
         const auto ends = FileSystem::readAssetEnds(nameOrPath, Image::kPngHeadBytes, Image::kPngTailBytes);
         const auto size = ends ? Image::pngEnds(ends->head, ends->tail) : std::nullopt;
         if (size && validSize(size->first, size->second)) {
-            auto* t = new Texture2D();
-            t->m_fileName = nameOrPath;
-            t->m_width = size->first;
-            t->m_height = size->second;
-            ++t->m_version;
-            t->m_pending = std::make_shared<PendingDecode>();
-            t->m_pending->path = FileSystem::fullPath(nameOrPath);
-            return autoreleased(t);
+            auto pending = std::make_shared<PendingDecode>();
+            pending->path = FileSystem::fullPath(nameOrPath);
+            return waitingForPixels(nameOrPath, size->first, size->second, std::move(pending));
         }
         // Anything else is read whole below, which refuses it or finds it a
         // picture after all, with the log lines it always had.
@@ -137,14 +132,21 @@ Texture2D* Texture2D::createWithFile(const std::string& nameOrPath) {
         if (image.empty()) return nullptr;
         return createWithImage(std::move(image), nameOrPath);
     }
-    auto* t = new Texture2D();
-    t->m_fileName = nameOrPath;
-    t->m_width = size->first;
-    t->m_height = size->second;
-    ++t->m_version;
-    t->m_pending = std::make_shared<PendingDecode>();
-    t->m_pending->bytes = std::move(*bytes);
+    auto pending = std::make_shared<PendingDecode>();
+    pending->bytes = std::move(*bytes);
+    Texture2D* t = waitingForPixels(nameOrPath, size->first, size->second, std::move(pending));
     if (decodeAhead()) t->decodeSoon();
+    return t;
+}
+
+Texture2D* Texture2D::waitingForPixels(const std::string& name, int width, int height,
+                                       std::shared_ptr<PendingDecode> pending) {
+    auto* t = new Texture2D();
+    t->m_fileName = name;
+    t->m_width = width;
+    t->m_height = height;
+    ++t->m_version;
+    t->m_pending = std::move(pending);
     return autoreleased(t);
 }
 

@@ -191,6 +191,10 @@ private:
     };
 
     Texture2D() = default;
+    /// A picture of the file `name`, `width` x `height`, whose pixels come
+    /// from `pending` when first wanted (autoreleased).
+    static Texture2D* waitingForPixels(const std::string& name, int width, int height,
+                                       std::shared_ptr<PendingDecode> pending);
     /// Installs the decoded pixels of a picture loaded from a file (a picture
     /// that failed to decode after all becomes transparent, logged once).
     void ensurePixels() const {
