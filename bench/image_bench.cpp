@@ -17,7 +17,12 @@
 //   analytics screen line in the trace) are counted apart from play. The
 //   counters give the worst play frame, its 99th percentile, how many play
 //   frames spent more than 4 ms, and the worst scene-switch frame; the label
-//   names the worst play frame's script line.
+//   names the worst play frame's script line. The bench plays frames back
+//   to back, several times faster than the window's 60 a second; while the
+//   workers have a job (a share being written, pictures decoded ahead) it
+//   keeps to the window's clock instead, so that work has the time the
+//   window gives it and a frame that waits for it waits as long as it would
+//   in the window, not longer.
 //
 // Run with --benchmark_repetitions=5 and read the medians: the machine is
 // shared.
@@ -35,6 +40,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -79,6 +85,27 @@ void waitForBackgroundWork() {
     engine::BackgroundWork::drain();
 #endif
 }
+
+/// The window's clock while the workers have a job: when it would show the
+/// next frame. Zero while they are idle and the bench runs flat out.
+struct WindowClock {
+    std::chrono::steady_clock::time_point next{};
+
+    /// After a frame: waits until the window would show the next one, one
+    /// interval after the last, if the workers are busy.
+    void keep() {
+#ifdef TAVOLIN_BENCH_HAS_WORKERS
+        if (!engine::BackgroundWork::busy()) {
+            next = {};
+            return;
+        }
+        if (next == std::chrono::steady_clock::time_point{}) next = std::chrono::steady_clock::now();
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(kFrameSeconds));
+        std::this_thread::sleep_until(next);
+#endif
+    }
+};
 
 /// Shuts the game down and empties every cache: the next scene starts cold.
 void shutDown() {
@@ -323,6 +350,7 @@ void BM_TourFrames(benchmark::State& state) {
             session.start();
             desktop::StepCursor cursor(script);
             double input = 0;  // seconds of touch and key handling before the next frame
+            WindowClock windowClock;
             for (desktop::Step step; cursor.next(step);) {
                 if (const auto* frames = std::get_if<desktop::FramesStep>(&step.action)) {
                     for (long i = 0; i < frames->count; ++i) {
@@ -341,6 +369,7 @@ void BM_TourFrames(benchmark::State& state) {
                             }
                         }
                         switching = false;
+                        windowClock.keep();
                     }
                 } else if (!std::holds_alternative<desktop::ShotStep>(step.action)) {
                     const auto start = std::chrono::steady_clock::now();

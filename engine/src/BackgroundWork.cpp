@@ -25,6 +25,9 @@ constexpr bool kHaveThreads = true;
 #endif
 
 std::atomic<bool> g_enabled{true};
+/// Jobs taken and not yet run to the end, changed under the workers' lock
+/// and read without it (busy() must not start the workers).
+std::atomic<std::size_t> g_unfinished{0};
 
 /// Cores this process may run on. The machine's count is not it when the
 /// process is held to fewer (taskset, a container's cpuset): workers beyond
@@ -62,14 +65,14 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(job));
-            ++m_unfinished;
+            g_unfinished.fetch_add(1, std::memory_order_relaxed);
         }
         m_wake.notify_one();
     }
 
     void drain() {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_unfinished == 0; });
+        m_idle.wait(lock, [] { return g_unfinished.load(std::memory_order_relaxed) == 0; });
     }
 
 private:
@@ -84,7 +87,7 @@ private:
             job();
             job = nullptr;  // whatever the job held goes before it counts as done
             lock.lock();
-            if (--m_unfinished == 0) m_idle.notify_all();
+            if (g_unfinished.fetch_sub(1, std::memory_order_release) == 1) m_idle.notify_all();
         }
     }
 
@@ -92,7 +95,6 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_jobs;
-    std::size_t m_unfinished = 0;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
@@ -119,5 +121,7 @@ void BackgroundWork::setEnabled(bool on) { g_enabled.store(on, std::memory_order
 void BackgroundWork::drain() {
     if (kHaveThreads) workers().drain();
 }
+
+bool BackgroundWork::busy() { return g_unfinished.load(std::memory_order_acquire) != 0; }
 
 }  // namespace engine

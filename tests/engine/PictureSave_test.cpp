@@ -136,12 +136,14 @@ TEST(PictureSaveWaiting, ASaveTheWorkersHaveNotReachedIsDoneByWhoeverWaits) {
     const auto save = PictureSave::start(path, picture(), 64, 48);
     auto finished = std::async(std::launch::async, [&] { return save->finish(); });
     const bool returned = finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(BackgroundWork::busy()) << "the held jobs are still under way";
     {
         std::lock_guard lock(gate);
         open = true;
     }
     opened.notify_all();
     BackgroundWork::drain();
+    EXPECT_FALSE(BackgroundWork::busy()) << "every job has run";
     ASSERT_TRUE(returned) << "finish() waited for a worker that was busy";
     EXPECT_TRUE(finished.get());
     EXPECT_EQ(Image::fromFile(path).pixels(), picture());

@@ -23,6 +23,8 @@ public:
     static void setEnabled(bool on);
     /// Waits until every job taken so far has run (tests, clean shut-down).
     static void drain();
+    /// True while a job taken is waiting or running.
+    [[nodiscard]] static bool busy();
 };
 
 }  // namespace engine
