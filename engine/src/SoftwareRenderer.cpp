@@ -141,22 +141,6 @@ Bounds transformedBounds(const Affine& t, double x0, double y0, double x1, doubl
     return b;
 }
 
-/// Tells a render target what a draw may write: its bounds in target pixels
-/// and a pixel more on every side (edges that are filtered or anti-aliased),
-/// so that a later fill of the target knows which part to write again. A
-/// bound that is not a number names the whole target.
-void noteDrawn(Texture2D* target, double minX, double minY, double maxX, double maxY) {
-    if (!target) return;
-    constexpr double kMargin = 1.0;
-    const int w = target->pixelsWide(), h = target->pixelsHigh();
-    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY)) {
-        target->noteDrawn(0, 0, w, h);
-        return;
-    }
-    target->noteDrawn(clampInt(std::floor(minX - kMargin), 0, w), clampInt(std::floor(minY - kMargin), 0, h),
-                      clampInt(std::ceil(maxX + kMargin), 0, w), clampInt(std::ceil(maxY + kMargin), 0, h));
-}
-
 /// Compositing operator for a blend function on premultiplied sources;
 /// PIXMAN_OP_DST means "draw nothing".
 pixman_op_t operatorFor(BlendFunc blend) {
@@ -1184,7 +1168,11 @@ void SoftwareRenderer::ensureFrame(int widthPx, int heightPx) {
     m_tilesNow = m_tilesBefore;
 }
 
-void SoftwareRenderer::markDrawn(int x0, int y0, int x1, int y1) {
+void SoftwareRenderer::noteWritten(Texture2D* target, int x0, int y0, int x1, int y1) {
+    if (target) {
+        target->noteDrawn(x0, y0, x1, y1);
+        return;
+    }
     const Box b = Box{x0, y0, x1, y1}.intersect({0, 0, m_frameWidth, m_frameHeight});
     if (b.empty()) return;
     for (int ty = b.y0 / kClearTile; ty <= (b.y1 - 1) / kClearTile; ++ty) {
@@ -1303,7 +1291,6 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // turned quads cover every touched pixel and fade out at the edges.
     const bool aligned = toTarget.axisAligned();
     const Bounds quadBounds = transformedBounds(toTarget, 0, 0, w, h);
-    noteDrawn(dst.texture, quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY);
     Box box;
     if (aligned) {
         const Bounds subBounds = transformedBounds(subToTarget, 0, 0, subW, subH);
@@ -1314,7 +1301,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         box = coverBox(quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY, dst.width, dst.height);
     }
     if (box.empty()) return;
-    if (!dst.texture) markDrawn(box.x0, box.y0, box.x1, box.y1);
+    noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
 
     // The span loop over the box, reading the texture as it is. A small
     // source with transparent surroundings (not padded) reads from a copy
@@ -1484,8 +1471,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
         i = j;
         const Box box = coverBox(minX, minY, maxX, maxY, dst.width, dst.height);
         if (box.empty() || batch.empty()) continue;
-        noteDrawn(dst.texture, minX, minY, maxX, maxY);
-        if (!dst.texture) markDrawn(box.x0, box.y0, box.x1, box.y1);
+        noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
 
         const int maskStride = (box.width() + 3) & ~3;
         m_maskScratch.assign(static_cast<std::size_t>(maskStride) * box.height(), 0);
@@ -1539,13 +1525,11 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
     if (std::abs(t.det()) < kMinDeterminant || !std::isfinite(t.det())) return;
     ImageRef src(solid(packPremultiplied(color)));
     if (!src) return;
-    const Bounds drawn = transformedBounds(t, 0, 0, size.width, size.height);
-    noteDrawn(dst.texture, drawn.minX, drawn.minY, drawn.maxX, drawn.maxY);
+    const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
     if (t.axisAligned()) {
-        const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
         const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
         if (box.empty()) return;
-        if (!dst.texture) markDrawn(box.x0, box.y0, box.x1, box.y1);
+        noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
         pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
                                  box.height());
         m_compositedPixels += box.area();
@@ -1554,11 +1538,9 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
         const auto p01 = t.apply(0, size.height), p11 = t.apply(size.width, size.height);
         pixman_triangle_t tris[2];
         if (!fixedTriangle(p00, p10, p11, tris[0]) || !fixedTriangle(p00, p11, p01, tris[1])) return;
-        if (!dst.texture) {
-            const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
-            const Box box = coverBox(b.minX - 1, b.minY - 1, b.maxX + 1, b.maxY + 1, dst.width, dst.height);
-            markDrawn(box.x0, box.y0, box.x1, box.y1);
-        }
+        // Anti-aliased edges reach into the pixels around the bounds.
+        const Box edges = coverBox(b.minX - 1, b.minY - 1, b.maxX + 1, b.maxY + 1, dst.width, dst.height);
+        noteWritten(dst.texture, edges.x0, edges.y0, edges.x1, edges.y1);
         pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
     }
     ++m_drawCount;
@@ -1571,17 +1553,13 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
     if (!std::isfinite(t.det())) return;
     ImageRef src(solid(packPremultiplied(color)));
     if (!src) return;
-    // The outline reaches half a pixel beyond the rectangle (turned) or a
-    // pixel past its rounded corner (aligned): a pixel more than the margin.
-    const Bounds drawn = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
-    noteDrawn(dst.texture, drawn.minX - 1, drawn.minY - 1, drawn.maxX + 1, drawn.maxY + 1);
+    const Bounds outline = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
     if (t.axisAligned()) {
         // Four one-pixel bands just inside the rectangle's pixels.
-        const Bounds b = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
-        Box box{clampInt(std::floor(b.minX + 0.5), -1, dst.width + 1),
-                clampInt(std::floor(b.minY + 0.5), -1, dst.height + 1),
-                clampInt(std::floor(b.maxX + 0.5), -1, dst.width + 1),
-                clampInt(std::floor(b.maxY + 0.5), -1, dst.height + 1)};
+        Box box{clampInt(std::floor(outline.minX + 0.5), -1, dst.width + 1),
+                clampInt(std::floor(outline.minY + 0.5), -1, dst.height + 1),
+                clampInt(std::floor(outline.maxX + 0.5), -1, dst.width + 1),
+                clampInt(std::floor(outline.maxY + 0.5), -1, dst.height + 1)};
         box.x1 = std::max(box.x1, box.x0 + 1);
         box.y1 = std::max(box.y1, box.y0 + 1);
         const Box frame{0, 0, dst.width, dst.height};
@@ -1592,9 +1570,9 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
         for (const Box& band : bands) {
             const Box c = band.intersect(frame);
             if (c.empty()) continue;
-            if (!dst.texture) markDrawn(c.x0, c.y0, c.x1, c.y1);
-            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, c.x0, c.y0,
-                                         c.width(), c.height());
+            noteWritten(dst.texture, c.x0, c.y0, c.x1, c.y1);
+            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, c.x0, c.y0, c.width(),
+                                     c.height());
         }
     } else {
         // A turned outline: each side as a thin quad one pixel wide.
@@ -1615,15 +1593,14 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
             if (!fixedTriangle(q0, q1, q2, side[0]) || !fixedTriangle(q0, q2, q3, side[1])) continue;
             tris.insert(tris.end(), side, side + 2);
         }
-        if (!tris.empty() && !dst.texture) {
+        if (!tris.empty()) {
             // The sides reach half a pixel beyond the corners.
-            const Bounds b = transformedBounds(t, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
-            const Box box = coverBox(b.minX - 1, b.minY - 1, b.maxX + 1, b.maxY + 1, dst.width, dst.height);
-            markDrawn(box.x0, box.y0, box.x1, box.y1);
-        }
-        if (!tris.empty())
+            const Box edges =
+                coverBox(outline.minX - 1, outline.minY - 1, outline.maxX + 1, outline.maxY + 1, dst.width, dst.height);
+            noteWritten(dst.texture, edges.x0, edges.y0, edges.x1, edges.y1);
             pixman_composite_triangles(PIXMAN_OP_OVER, src.image, dst.image, PIXMAN_a8, 0, 0, 0, 0,
                                        static_cast<int>(tris.size()), tris.data());
+        }
     }
     ++m_drawCount;
 }

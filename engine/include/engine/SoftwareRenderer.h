@@ -103,8 +103,11 @@ private:
     /// Does a pending clear of the frame, leaving the pixel box [x0, x1) x
     /// [y0, y1) alone (its caller writes every pixel of it).
     void clearFrameOutside(int x0, int y0, int x1, int y1) const;
-    /// Notes that this frame draws into the frame's pixel box [x0, x1) x [y0, y1).
-    void markDrawn(int x0, int y0, int x1, int y1);
+    /// Every draw calls this before it writes, with a pixel box [x0, x1) x
+    /// [y0, y1) of its target that holds all it may write: a render texture
+    /// (`target`) learns what a later fill must write again, the frame (null)
+    /// which tiles its next clear must clear.
+    void noteWritten(Texture2D* target, int x0, int y0, int x1, int y1);
     void ensureFrame(int widthPx, int heightPx);
 
     // The clear at beginFrame() is put off until the frame is first drawn
