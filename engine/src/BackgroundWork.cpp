@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -99,6 +100,28 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+/// Sliced work waiting for the engine thread, the first being worked on.
+/// Only the engine thread runs slices; the lock keeps busy() safe anywhere.
+std::mutex g_slicesMutex;
+std::deque<std::function<bool()>> g_slices;
+
+/// Runs the first waiting slice; true when there was one.
+bool runOneSlice() {
+    std::function<bool()> slice;
+    {
+        std::lock_guard lock(g_slicesMutex);
+        if (g_slices.empty()) return false;
+        slice = std::move(g_slices.front());
+        g_slices.pop_front();
+    }
+    if (!slice()) {
+        // Not done: back at the front, ahead of anything posted meanwhile.
+        std::lock_guard lock(g_slicesMutex);
+        g_slices.push_front(std::move(slice));
+    }
+    return true;
+}
+
 Workers& workers() {
     static Workers w;  // started on first use, joined at exit
     return w;
@@ -120,8 +143,28 @@ void BackgroundWork::setEnabled(bool on) { g_enabled.store(on, std::memory_order
 
 void BackgroundWork::drain() {
     if (kHaveThreads) workers().drain();
+    while (runOneSlice()) {
+    }
 }
 
-bool BackgroundWork::busy() { return g_unfinished.load(std::memory_order_acquire) != 0; }
+bool BackgroundWork::busy() {
+    if (g_unfinished.load(std::memory_order_acquire) != 0) return true;
+    std::lock_guard lock(g_slicesMutex);
+    return !g_slices.empty();
+}
+
+bool BackgroundWork::postSlices(std::function<bool()> slice) {
+    if (available() || !slice) return false;
+    std::lock_guard lock(g_slicesMutex);
+    g_slices.push_back(std::move(slice));
+    return true;
+}
+
+void BackgroundWork::runSlices(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                              std::chrono::duration<double>(seconds));
+    while (runOneSlice() && std::chrono::steady_clock::now() < until) {
+    }
+}
 
 }  // namespace engine

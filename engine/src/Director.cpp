@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/ActionManager.h"
+#include "engine/BackgroundWork.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
@@ -15,6 +16,12 @@
 namespace engine {
 
 namespace {
+/// What a frame gives work cut into slices where there are no worker
+/// threads (a share's PNG in the browser): a fifth of a 60 Hz frame, which
+/// leaves the game and the compositor their time and still encodes a
+/// menu-sized picture well inside the quarter second before it is handed on.
+constexpr double kSliceSecondsPerFrame = 0.003;
+
 double steadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -198,6 +205,7 @@ void Director::stepFrame(double dt, bool draw) {
     }
     if (!m_paused && draw) drawScene();
     AutoreleasePool::drain();
+    BackgroundWork::runSlices(kSliceSecondsPerFrame);
     ++m_frames;
 }
 

@@ -217,11 +217,118 @@ void putChunk(std::vector<std::uint8_t>& out, const char* type, std::span<const 
     out.insert(out.end(), data.begin(), data.end());
     putBigEndian32(out, std::uint32_t(crc32(crc32(0L, Z_NULL, 0), out.data() + at, uInt(4 + data.size()))));
 }
+
+/// Filters and deflates one band, a few rows at a time or all at once:
+/// deflate is fed the rows as they are filtered, without a flush until the
+/// band's last row, which gives the same bytes however the rows are cut.
+class BandPacker {
+public:
+    BandPacker(const std::uint32_t* pixels, int width, int stridePixels, bool lastBand, EncodeBand& band)
+        : m_pixels(pixels),
+          m_width(width),
+          m_stridePixels(stridePixels),
+          m_lastBand(lastBand),
+          m_band(band),
+          m_rowBytes(std::size_t(width) * 4u),
+          m_above(m_rowBytes, 0),
+          m_current(m_rowBytes),
+          m_row(band.firstRow) {
+        band.adler = adler32(0L, Z_NULL, 0);
+        band.filteredBytes = 0;
+        band.ok = false;
+        if (deflateInit2(&m_z, kWriteCompressionLevel, Z_DEFLATED, -kDeflateWindowBits, 8, Z_DEFAULT_STRATEGY) !=
+            Z_OK) {
+            m_done = true;
+            return;
+        }
+        m_open = true;
+        // The band's dictionary: the rows before it that the window covers,
+        // filtered again exactly as the band before filtered them.
+        const std::size_t filteredRow = m_rowBytes + 1u;
+        const int primeRows =
+            band.firstRow == 0 ? 0 : std::min(band.firstRow, int((kDeflateWindow + filteredRow - 1) / filteredRow));
+        const int from = band.firstRow - primeRows;
+        if (from > 0) unpackRow(rowPixels(from - 1), m_above.data(), width);
+        std::vector<std::uint8_t> prime(std::size_t(primeRows) * filteredRow);
+        for (int y = from; y < band.firstRow; ++y) filterRow(y, prime.data() + std::size_t(y - from) * filteredRow);
+        const std::size_t dictionary = std::min(prime.size(), kDeflateWindow);
+        if (dictionary > 0 && deflateSetDictionary(&m_z, prime.data() + prime.size() - dictionary, uInt(dictionary)) !=
+                                  Z_OK) {
+            m_done = true;
+            return;
+        }
+        const auto bandBytes = uLong(std::size_t(band.endRow - band.firstRow) * filteredRow);
+        band.deflated.resize(deflateBound(&m_z, bandBytes) + 64u);
+        m_z.next_out = band.deflated.data();
+        m_z.avail_out = uInt(band.deflated.size());
+    }
+    ~BandPacker() {
+        if (m_open) deflateEnd(&m_z);
+    }
+    BandPacker(const BandPacker&) = delete;
+    BandPacker& operator=(const BandPacker&) = delete;
+
+    /// Packs up to `rows` more rows (at least one); true once the band is
+    /// done, packed (its `ok` set) or failed.
+    bool step(int rows) {
+        if (m_done) return true;
+        const int left = m_band.endRow - m_row;
+        const int count = std::clamp(rows, 1, left);
+        const std::size_t filteredRow = m_rowBytes + 1u;
+        m_chunk.resize(std::size_t(count) * filteredRow);
+        for (int i = 0; i < count; ++i) filterRow(m_row + i, m_chunk.data() + std::size_t(i) * filteredRow);
+        m_row += count;
+        m_band.adler = adler32(m_band.adler, m_chunk.data(), uInt(m_chunk.size()));
+        m_band.filteredBytes += m_chunk.size();
+
+        const bool bandEnds = m_row == m_band.endRow;
+        const int flush = !bandEnds ? Z_NO_FLUSH : m_lastBand ? Z_FINISH : Z_SYNC_FLUSH;
+        m_z.next_in = m_chunk.data();
+        m_z.avail_in = uInt(m_chunk.size());
+        const int result = deflate(&m_z, flush);
+        const bool ok = (flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK) && m_z.avail_in == 0;
+        if (ok && !bandEnds) return false;
+        // Cut to what deflate wrote. An erase, not resize(): resize's growing
+        // branch is never taken here, yet GCC 12 at -O1 warns about its fill.
+        const std::size_t produced = m_band.deflated.size() - std::min<std::size_t>(m_z.avail_out, m_band.deflated.size());
+        m_band.deflated.erase(m_band.deflated.begin() + std::ptrdiff_t(produced), m_band.deflated.end());
+        m_band.ok = ok;
+        m_done = true;
+        return true;
+    }
+
+private:
+    const std::uint32_t* rowPixels(int y) const { return m_pixels + std::size_t(y) * std::size_t(m_stridePixels); }
+
+    /// Filtered row `y` (its filter byte first) into `out`; m_above holds
+    /// row y - 1 unpacked (zeros above the first row) and then row y.
+    void filterRow(int y, std::uint8_t* out) {
+        unpackRow(rowPixels(y), m_current.data(), m_width);
+        out[0] = kWriteRowFilter;
+        for (std::size_t i = 0; i < m_rowBytes; ++i) out[1 + i] = std::uint8_t(m_current[i] - m_above[i]);
+        std::swap(m_above, m_current);
+    }
+
+    const std::uint32_t* m_pixels;
+    const int m_width;
+    const int m_stridePixels;
+    const bool m_lastBand;
+    EncodeBand& m_band;
+    const std::size_t m_rowBytes;
+    std::vector<std::uint8_t> m_above, m_current, m_chunk;
+    int m_row;
+    z_stream m_z{};
+    bool m_open = false;
+    bool m_done = false;
+};
+
 }  // namespace
 
 /// A picture being written, shared by the thread that asked and any thread
 /// that helps: whoever is free takes the next band. The one who asked takes
 /// every band nobody has started, so it never waits for a job still queued.
+/// Without helpers, one thread may instead pack it a few rows at a time
+/// (step()), the band it is on kept in `stepping`.
 struct PngEncoding::Job {
     const std::uint32_t* pixels = nullptr;
     int width = 0;
@@ -232,67 +339,51 @@ struct PngEncoding::Job {
     std::mutex mutex;
     std::condition_variable allDone;
     std::size_t finished = 0;
+    std::unique_ptr<BandPacker> stepping;
 
-    /// Filtered row `y` (its filter byte first) into `out`, using `above`
-    /// and `current` (width * 4 bytes each) as scratch; `above` must hold
-    /// row y - 1 unpacked, or zeros for the first row.
-    void filterRow(int y, const std::uint8_t* above, std::uint8_t* current, std::uint8_t* out) const {
-        const std::size_t rowBytes = std::size_t(width) * 4u;
-        unpackRow(pixels + std::size_t(y) * std::size_t(stridePixels), current, width);
-        out[0] = kWriteRowFilter;
-        for (std::size_t i = 0; i < rowBytes; ++i) out[1 + i] = std::uint8_t(current[i] - above[i]);
+    std::unique_ptr<BandPacker> packer(std::size_t i) {
+        return std::make_unique<BandPacker>(pixels, width, stridePixels, i + 1 == bands.size(), bands[i]);
     }
 
-    void packBand(EncodeBand& band) const {
-        const std::size_t rowBytes = std::size_t(width) * 4u;
-        const std::size_t filteredRow = rowBytes + 1u;
-        std::vector<std::uint8_t> above(rowBytes, 0), current(rowBytes);
-        // The rows before the band that its dictionary covers, filtered
-        // again exactly as the band before filtered them.
-        const int primeRows = band.firstRow == 0 ? 0
-                                                 : std::min(band.firstRow, int((kDeflateWindow + filteredRow - 1) / filteredRow));
-        const int from = band.firstRow - primeRows;
-        std::vector<std::uint8_t> filtered(std::size_t(band.endRow - from) * filteredRow);
-        if (from > 0) unpackRow(pixels + std::size_t(from - 1) * std::size_t(stridePixels), above.data(), width);
-        for (int y = from; y < band.endRow; ++y) {
-            filterRow(y, above.data(), current.data(), filtered.data() + std::size_t(y - from) * filteredRow);
-            std::swap(above, current);
-        }
-        const std::size_t primeBytes = std::size_t(primeRows) * filteredRow;
-        const std::uint8_t* data = filtered.data() + primeBytes;
-        band.filteredBytes = filtered.size() - primeBytes;
-        band.adler = adler32(adler32(0L, Z_NULL, 0), data, uInt(band.filteredBytes));
-
-        z_stream z{};
-        if (deflateInit2(&z, kWriteCompressionLevel, Z_DEFLATED, -kDeflateWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return;
-        const std::size_t dictionary = std::min(primeBytes, kDeflateWindow);
-        bool ok = dictionary == 0 ||
-                  deflateSetDictionary(&z, data - dictionary, uInt(dictionary)) == Z_OK;
-        const bool last = band.endRow == int(bands.back().endRow);
-        band.deflated.resize(deflateBound(&z, uLong(band.filteredBytes)) + 64u);
-        z.next_in = const_cast<Bytef*>(data);
-        z.avail_in = uInt(band.filteredBytes);
-        z.next_out = band.deflated.data();
-        z.avail_out = uInt(band.deflated.size());
-        const int result = ok ? deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
-        ok = ok && (last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0;
-        // Cut to what deflate wrote. An erase, not resize(): resize's growing
-        // branch is never taken here, yet GCC 12 at -O1 warns about its fill.
-        const std::size_t produced = band.deflated.size() - std::min<std::size_t>(z.avail_out, band.deflated.size());
-        band.deflated.erase(band.deflated.begin() + std::ptrdiff_t(produced), band.deflated.end());
-        deflateEnd(&z);
-        band.ok = ok;
+    void bandFinished() {
+        std::lock_guard lock(mutex);
+        ++finished;
+        if (finished == bands.size()) allDone.notify_all();
     }
 
     /// Packs bands until none is left to start.
     void work() {
         for (std::size_t i; (i = next.fetch_add(1)) < bands.size();) {
-            packBand(bands[i]);
-            std::lock_guard lock(mutex);
-            ++finished;
-            if (finished == bands.size()) allDone.notify_all();
+            packer(i)->step(std::numeric_limits<int>::max());
+            bandFinished();
         }
+    }
+
+    /// Up to `rows` rows of the band being stepped through, or of the next;
+    /// true once every band is packed.
+    bool step(int rows) {
+        if (!stepping) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= bands.size()) {
+                std::lock_guard lock(mutex);
+                return finished == bands.size();
+            }
+            stepping = packer(i);
+        }
+        if (stepping->step(rows)) {
+            stepping.reset();
+            bandFinished();
+        }
+        std::lock_guard lock(mutex);
+        return finished == bands.size();
+    }
+
+    /// The rest of the band being stepped through, if any.
+    void finishStepping() {
+        if (!stepping) return;
+        stepping->step(std::numeric_limits<int>::max());
+        stepping.reset();
+        bandFinished();
     }
 };
 
@@ -446,8 +537,11 @@ std::optional<PngEncoding> PngEncoding::start(const std::uint32_t* pixels, int w
 
 void PngEncoding::help() const { m_job->work(); }
 
+bool PngEncoding::step(int rows) const { return m_job->step(rows); }
+
 std::optional<std::vector<std::uint8_t>> PngEncoding::finish() const {
     Job& job = *m_job;
+    job.finishStepping();
     job.work();
     {
         std::unique_lock lock(job.mutex);

@@ -1,5 +1,6 @@
 #include "engine/PictureSave.h"
 
+#include <limits>
 #include <utility>
 
 #include "engine/BackgroundWork.h"
@@ -7,6 +8,13 @@
 #include "engine/Log.h"
 
 namespace engine {
+
+namespace {
+/// Rows a slice between frames encodes: sixteen rows of a 768-pixel picture
+/// take under half a millisecond here, so a frame's time for slices is kept
+/// closely.
+constexpr int kSliceRows = 16;
+}  // namespace
 
 // --- public functions -------------------------------------------------------------
 
@@ -16,8 +24,11 @@ PictureSave::PictureSave(std::string path, std::vector<std::uint32_t> pixels, in
 std::shared_ptr<PictureSave> PictureSave::start(std::string path, std::vector<std::uint32_t> pixels, int width,
                                                 int height) {
     auto save = std::make_shared<PictureSave>(std::move(path), std::move(pixels), width, height);
-    // The worker holds the save: it is finished even if nobody waits for it.
-    if (!BackgroundWork::post([save] { save->runIfWaiting(false); })) save->runIfWaiting(false);
+    // The worker, or the slices between frames, hold the save: it is
+    // finished even if nobody waits for it.
+    if (BackgroundWork::post([save] { save->runIfWaiting(false); })) return save;
+    save->m_sliced = BackgroundWork::postSlices([save] { return save->runSlice(kSliceRows); });
+    if (!save->m_sliced) save->runIfWaiting(false);
     return save;
 }
 
@@ -31,8 +42,11 @@ bool PictureSave::finish() {
     bool written = false;
     // Waiting anyway: a save the worker has not come to yet is done here,
     // with the workers' help, and one it is on gets its spare bands packed
-    // here beside it.
-    if (!runIfWaiting(true)) {
+    // here beside it. One being encoded between frames is ended here.
+    if (m_sliced) {
+        while (!runSlice(std::numeric_limits<int>::max())) {
+        }
+    } else if (!runIfWaiting(true)) {
         std::optional<PngEncoding> encoding;
         {
             std::lock_guard lock(m_mutex);
@@ -75,21 +89,44 @@ bool PictureSave::runIfWaiting(bool shareWithWorkers) {
 }
 
 void PictureSave::run(bool shareWithWorkers) {
-    std::vector<FileSystem::Note> notes;
-    bool written = false;
     // On a worker the picture's spare bands wait for whoever waits for the
     // save: handed to the other workers, they would take turns with the
     // engine thread while it plays on.
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (const auto encoding = PngEncoding::start(m_pixels.data(), m_width, m_height, 0, shareWithWorkers)) {
+    const auto encoding = PngEncoding::start(m_pixels.data(), m_width, m_height, 0, shareWithWorkers);
+    if (!encoding) {
+        complete(std::nullopt);
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_encoding = encoding;
+    }
+    complete(encoding->finish());
+}
+
+bool PictureSave::runSlice(int rows) {
+    // Only the engine thread comes here: the slices between frames and
+    // finish(), one after the other.
+    if (isDone()) return true;
+    if (!m_encoding) {
         {
             std::lock_guard lock(m_mutex);
-            m_encoding = encoding;
+            m_started = true;
         }
-        bytes = encoding->finish();
-        std::lock_guard lock(m_mutex);
-        m_encoding.reset();
+        m_encoding = PngEncoding::start(m_pixels.data(), m_width, m_height, 0, false);
+        if (!m_encoding) {
+            complete(std::nullopt);
+            return true;
+        }
     }
+    if (!m_encoding->step(rows)) return false;
+    complete(m_encoding->finish());
+    return true;
+}
+
+void PictureSave::complete(const std::optional<std::vector<std::uint8_t>>& bytes) {
+    std::vector<FileSystem::Note> notes;
+    bool written = false;
     if (!bytes) {
         notes.push_back({"", "Image: cannot encode a " + std::to_string(m_width) + "x" + std::to_string(m_height) +
                                  " picture for \"" + m_path + "\""});
@@ -99,6 +136,7 @@ void PictureSave::run(bool shareWithWorkers) {
     }
     {
         std::lock_guard lock(m_mutex);
+        m_encoding.reset();
         m_written = written;
         m_notes = std::move(notes);
         m_finished = true;

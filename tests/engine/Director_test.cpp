@@ -6,6 +6,7 @@
 
 #include "EngineFixture.h"
 #include "engine/ActionManager.h"
+#include "engine/BackgroundWork.h"
 #include "engine/Layer.h"
 #include "engine/Scheduler.h"
 
@@ -167,6 +168,32 @@ TEST_F(DirectorTest, BackKeyReachesEveryEnabledLayer) {
     b->removeFromParent();
     director().handleBackKey();
     EXPECT_EQ(a->hits, 2);
+}
+
+// Without worker threads, work cut into slices is done by the frames, in
+// the order posted, a piece at a time and never again once it says it is done.
+TEST_F(DirectorTest, FramesRunSlicedWorkUntilItIsDone) {
+    runScene();
+    BackgroundWork::setEnabled(false);
+    const struct WorkersBack {
+        ~WorkersBack() { BackgroundWork::setEnabled(true); }
+    } workersBack;
+    std::vector<int> ran;
+    int left = 3;
+    ASSERT_TRUE(BackgroundWork::postSlices([&] {
+        ran.push_back(1);
+        return --left == 0;
+    }));
+    ASSERT_TRUE(BackgroundWork::postSlices([&] {
+        ran.push_back(2);
+        return true;
+    }));
+    EXPECT_TRUE(ran.empty()) << "posting runs nothing";
+    frames(2);
+    EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 2}));
+    EXPECT_FALSE(BackgroundWork::busy());
+    BackgroundWork::setEnabled(true);
+    EXPECT_FALSE(BackgroundWork::postSlices([] { return true; })) << "with workers, work is posted whole";
 }
 
 }  // namespace

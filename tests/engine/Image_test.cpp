@@ -301,10 +301,11 @@ TEST(ImagePng, EncodeDecodeKeepsEveryPremultipliedPixel) {
     EXPECT_EQ(back.pixels(), px);
 }
 
-// The encoder packs a picture in bands of rows, side by side on the workers:
-// across band edges every pixel reads back exactly, and the file's bytes do
-// not depend on whether workers helped.
-TEST(ImagePng, PicturesOfSeveralBandsReadBackExactlyWithOrWithoutWorkers) {
+// The encoder packs a picture in bands of rows, side by side on the workers,
+// or a few rows at a time between frames where there are none: across band
+// edges every pixel reads back exactly, and the file's bytes do not depend
+// on whether workers helped or how the rows were cut.
+TEST(ImagePng, PicturesOfSeveralBandsReadBackExactlyHoweverTheyArePacked) {
     constexpr int kW = 37;
     for (const int h : {1, 255, 256, 257, 700}) {
         std::vector<std::uint32_t> px(std::size_t(kW) * std::size_t(h));
@@ -323,6 +324,13 @@ TEST(ImagePng, PicturesOfSeveralBandsReadBackExactlyWithOrWithoutWorkers) {
         BackgroundWork::setEnabled(true);
         ASSERT_TRUE(withWorkers && alone) << h;
         EXPECT_EQ(*withWorkers, *alone) << h << " rows";
+        for (const int rows : {1, 16, 300}) {
+            const auto encoding = PngEncoding::start(px.data(), kW, h, 0, false);
+            ASSERT_TRUE(encoding);
+            while (!encoding->step(rows)) {
+            }
+            EXPECT_EQ(encoding->finish(), withWorkers) << h << " rows packed " << rows << " at a time";
+        }
         const Image back = Image::fromPng(*withWorkers);
         ASSERT_EQ(back.height(), h);
         EXPECT_EQ(back.pixels(), px) << h << " rows";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ std::vector<std::uint32_t> picture() {
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | std::uint32_t(i * 2654435761u >> 8);
     px[0] = 0;
     return px;
+}
+
+/// The file's bytes, as they are on disk.
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 /// Names in `dir` other than `keep`: temporaries a write left behind.
@@ -60,7 +72,12 @@ TEST_P(PictureSaveTest, TheFileIsWholeAndInPlaceOnceFinished) {
     const auto save = PictureSave::start(path, px, 64, 48);
     ASSERT_TRUE(save);
     if (!GetParam()) {
-        EXPECT_TRUE(save->isDone()) << "without workers the save is done when started";
+        // Nothing is encoded while the tap that started it runs: the frames
+        // after it do the work, a slice at a time.
+        EXPECT_FALSE(save->isDone());
+        EXPECT_EQ(readText(path), "the last share");
+        BackgroundWork::runSlices(60.0);
+        EXPECT_TRUE(save->isDone());
     }
     ASSERT_TRUE(save->finish());
     EXPECT_TRUE(save->isDone());
@@ -147,6 +164,31 @@ TEST(PictureSaveWaiting, ASaveTheWorkersHaveNotReachedIsDoneByWhoeverWaits) {
     ASSERT_TRUE(returned) << "finish() waited for a worker that was busy";
     EXPECT_TRUE(finished.get());
     EXPECT_EQ(Image::fromFile(path).pixels(), picture());
+    EXPECT_TRUE(othersIn(dir.path(), "share.png").empty());
+}
+
+// Without workers, a save that finish() asks for part way through its slices
+// is ended there, and the file is the one a single encoding gives.
+TEST(PictureSaveSlices, FinishEndsASaveBetweenItsSlicesWithTheSameFile) {
+    ScratchDir dir("picture-save");
+    const std::string path = dir.file("share.png");
+    constexpr int kW = 96, kH = 600;  // three bands of rows
+    std::vector<std::uint32_t> px(std::size_t(kW) * kH);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = packPremultiplied({std::uint8_t(i / 700), std::uint8_t(i * 13), std::uint8_t(i % 5), 255});
+    const auto whole = Image::encodePng(px.data(), kW, kH);
+    ASSERT_TRUE(whole);
+
+    BackgroundWork::setEnabled(false);
+    const auto save = PictureSave::start(path, px, kW, kH);
+    for (int frame = 0; frame < 3; ++frame) BackgroundWork::runSlices(0.0);  // one slice each
+    EXPECT_FALSE(save->isDone()) << "three slices are not the whole picture";
+    EXPECT_TRUE(BackgroundWork::busy());
+    EXPECT_TRUE(save->finish());
+    BackgroundWork::runSlices(0.0);  // the slices find the save done and are dropped
+    EXPECT_FALSE(BackgroundWork::busy());
+    BackgroundWork::setEnabled(true);
+    EXPECT_EQ(readBytes(path), *whole);
     EXPECT_TRUE(othersIn(dir.path(), "share.png").empty());
 }
 

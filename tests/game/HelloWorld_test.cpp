@@ -10,6 +10,7 @@
 
 #include "GameFixture.h"
 #include "app/Globals.h"
+#include "engine/BackgroundWork.h"
 #include "engine/FileSystem.h"
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
@@ -334,6 +335,30 @@ TEST_F(HelloWorldTest, ShareSavesTheMenuWithoutItsButtonsAndHandsItToTheHost) {
         "com/elvora/tavolin/Tavolin.hideMore ()Lcom/elvora/tavolin/Tavolin;",
         "com/elvora/tavolin/AndroidJNI.SaveImageAndroidJNI (Ljava/lang/String;)V \"Image_Save.png\""};
     EXPECT_EQ(host.calls, expected);
+}
+
+// Without worker threads (the browser) the tap only draws and copies the
+// menu; the frames after it encode the picture, and the host still gets the
+// whole file a quarter of a second after the tap.
+TEST_F(HelloWorldTest, WithoutWorkerThreadsTheShareIsWrittenByTheFramesAfterTheTap) {
+    BackgroundWork::setEnabled(false);
+    const struct WorkersBack {
+        ~WorkersBack() { BackgroundWork::setEnabled(true); }
+    } workersBack;
+    start();
+    director().setRenderer(std::make_unique<SoftwareRenderer>());
+    unfoldAndWait();
+    const auto file = dataDir / "Image_Save.png";
+    std::filesystem::remove(file);
+    const Vec2 at = onScreen(menu->shareItem);
+    tap(at.x, at.y);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the tap itself encoded the picture";
+    EXPECT_TRUE(BackgroundWork::busy());
+    advance(0.3);
+    EXPECT_TRUE(host.called("SaveImageAndroidJNI"));
+    const Image saved = Image::fromFile(file.string());
+    EXPECT_EQ(saved.width(), 768);
+    EXPECT_EQ(saved.height(), 1024);
 }
 
 TEST_F(HelloWorldTest, AfterAShareEverythingRestsTwoSecondsAndTheMoreButtonReturnsAtHalfASecond) {

@@ -6,7 +6,9 @@
 //
 // Where threads are not available (a browser build without them) or when
 // turned off, post() reports false and the caller does the work itself when
-// it needs the result, so results never depend on the threads.
+// it needs the result, so results never depend on the threads. Work that
+// can be cut into slices is then done between frames on the engine thread
+// instead (postSlices()), a few milliseconds a frame.
 
 #include <functional>
 
@@ -21,10 +23,21 @@ public:
     [[nodiscard]] static bool available();
     /// Turns the workers off (false) or on again. Jobs already taken still run.
     static void setEnabled(bool on);
-    /// Waits until every job taken so far has run (tests, clean shut-down).
+    /// Waits until every job taken so far has run, and runs every slice
+    /// still waiting to the end (tests, clean shut-down).
     static void drain();
-    /// True while a job taken is waiting or running.
+    /// True while a job taken (or sliced work) is waiting or running.
     [[nodiscard]] static bool busy();
+
+    /// Where there are no workers: work cut into slices, each call of
+    /// `slice` doing a little of it and returning true once it is all done.
+    /// Slices run on the engine thread between frames (runSlices()), in the
+    /// order posted. False, and nothing is taken, when there are workers:
+    /// post() the work instead.
+    static bool postSlices(std::function<bool()> slice);
+    /// Engine thread: runs slices for about `seconds` (at least one, when
+    /// any are waiting). The director calls it after every frame.
+    static void runSlices(double seconds);
 };
 
 }  // namespace engine

@@ -115,6 +115,12 @@ public:
                                                           int stridePixels, bool shareWithWorkers);
     /// Packs bands nobody has started yet; returns when none is left.
     void help() const;
+    /// Packs up to `rows` more rows (at least one) on the calling thread;
+    /// true once the whole picture is packed. For an encoding without
+    /// workers, stepped from one thread (the engine thread, between frames),
+    /// the thread that calls finish(), which packs whatever is left. The
+    /// bytes are the same however the rows are cut.
+    bool step(int rows) const;
     /// Helps, waits for bands others are packing, and gives the file's bytes
     /// (nothing if zlib failed).
     [[nodiscard]] std::optional<std::vector<std::uint8_t>> finish() const;

@@ -6,8 +6,9 @@
 // waits for the end if the worker is not done yet, so what the game does
 // next never depends on how fast the worker was.
 //
-// Without workers (a browser build without threads) the picture is saved at
-// once, when the save is started.
+// Without workers (a browser build without threads) the picture is encoded
+// between frames on the engine thread, a few rows at a time, and finish()
+// does whatever is left.
 
 #include <condition_variable>
 #include <cstdint>
@@ -48,6 +49,11 @@ private:
     /// Encodes and writes; logs nothing (it may run on a worker). Spare bands
     /// of the picture go to the workers only when `shareWithWorkers`.
     void run(bool shareWithWorkers);
+    /// Without workers: encodes up to `rows` more rows, and writes the file
+    /// once they are all packed; true when the save is done.
+    bool runSlice(int rows);
+    /// Writes the encoded file (nothing: the encoding failed) and ends the save.
+    void complete(const std::optional<std::vector<std::uint8_t>>& bytes);
 
     const std::string m_path;
     const int m_width;
@@ -57,6 +63,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
     bool m_started = false;
+    bool m_sliced = false;  // encoded between frames on the engine thread
     bool m_finished = false;
     bool m_written = false;
     std::vector<FileSystem::Note> m_notes;
