@@ -148,6 +148,9 @@ async function playTour(browser, url, rate) {
 
 // --- the report ---------------------------------------------------------------------------
 
+/// Frames at a scene's start that count as its switch, not its play.
+const kSwitchFrames = 5;
+
 const f2 = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(6);
 
 function report(run, native) {
@@ -183,6 +186,14 @@ function report(run, native) {
   lines.push(`costliest scene: ${worst.scene}, 95th percentile frame ${worst.frame.p95.toFixed(2)} ms `
              + `(compositing ${worst.compositing.p95.toFixed(2)}, present ${worst.present.p95.toFixed(2)}, `
              + `logic ${worst.logic.p95.toFixed(2)})`);
+  // A hitch in play shows as one frame's logic, lost in the percentiles. A
+  // scene's first frames build it and decode its pictures: left out here.
+  const play = run.frames.filter((f, i, all) => i >= kSwitchFrames && all[i - kSwitchFrames].scene === f.scene);
+  if (play.length) {
+    const longest = play.reduce((a, b) => (b.logic > a.logic ? b : a));
+    lines.push(`longest game logic of a play frame: ${longest.logic.toFixed(2)} ms (${longest.scene}, `
+               + `at ${longest.time.toFixed(2)} s of game time)`);
+  }
   if (run.rate === 1) {
     const over = scenes.filter((r) => r.frame.p95 >= 12);
     lines.push(over.length ? `95th percentile frame at or over 12 ms: ${over.map((r) => r.scene).join(', ')}`
