@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -100,24 +102,31 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-/// Sliced work waiting for the engine thread, the first being worked on.
-/// Only the engine thread runs slices; the lock keeps busy() safe anywhere.
-std::mutex g_slicesMutex;
-std::deque<std::function<bool()>> g_slices;
-
-/// Runs the first waiting slice; true when there was one.
-bool runOneSlice() {
+/// Sliced work waiting for the engine thread, the first being worked on,
+/// each with the number of the runSlices() call it was posted before. Only
+/// the engine thread runs slices; the lock keeps busy() safe anywhere.
+struct Sliced {
+    std::uint64_t postedBefore = 0;
     std::function<bool()> slice;
+};
+std::mutex g_slicesMutex;
+std::deque<Sliced> g_slices;
+std::uint64_t g_sliceRounds = 0;
+
+/// Runs the first waiting slice, unless it was posted since runSlices()
+/// call number `round` - 1; true when there was one to run.
+bool runOneSlice(std::uint64_t round) {
+    Sliced first;
     {
         std::lock_guard lock(g_slicesMutex);
-        if (g_slices.empty()) return false;
-        slice = std::move(g_slices.front());
+        if (g_slices.empty() || g_slices.front().postedBefore >= round) return false;
+        first = std::move(g_slices.front());
         g_slices.pop_front();
     }
-    if (!slice()) {
+    if (!first.slice()) {
         // Not done: back at the front, ahead of anything posted meanwhile.
         std::lock_guard lock(g_slicesMutex);
-        g_slices.push_front(std::move(slice));
+        g_slices.push_front(std::move(first));
     }
     return true;
 }
@@ -143,7 +152,7 @@ void BackgroundWork::setEnabled(bool on) { g_enabled.store(on, std::memory_order
 
 void BackgroundWork::drain() {
     if (kHaveThreads) workers().drain();
-    while (runOneSlice()) {
+    while (runOneSlice(std::numeric_limits<std::uint64_t>::max())) {
     }
 }
 
@@ -156,14 +165,21 @@ bool BackgroundWork::busy() {
 bool BackgroundWork::postSlices(std::function<bool()> slice) {
     if (available() || !slice) return false;
     std::lock_guard lock(g_slicesMutex);
-    g_slices.push_back(std::move(slice));
+    g_slices.push_back({g_sliceRounds, std::move(slice)});
     return true;
 }
 
 void BackgroundWork::runSlices(double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                               std::chrono::duration<double>(seconds));
-    while (runOneSlice() && std::chrono::steady_clock::now() < until) {
+    std::uint64_t round = 0;
+    {
+        // Work posted since the last call waits for the next: the frame
+        // after the tap that posted it has the tap's cost already.
+        std::lock_guard lock(g_slicesMutex);
+        round = g_sliceRounds++;
+    }
+    while (runOneSlice(round) && std::chrono::steady_clock::now() < until) {
     }
 }
 

@@ -17,10 +17,10 @@ namespace engine {
 
 namespace {
 /// What a frame gives work cut into slices where there are no worker
-/// threads (a share's PNG in the browser): a fifth of a 60 Hz frame, which
-/// leaves the game and the compositor their time and still encodes a
-/// menu-sized picture well inside the quarter second before it is handed on.
-constexpr double kSliceSecondsPerFrame = 0.003;
+/// threads (a share's PNG in the browser): 2.5 ms, which keeps the frame's
+/// logic within 4 ms and still encodes a menu-sized picture here inside the
+/// quarter second before it is handed on.
+constexpr double kSliceSecondsPerFrame = 0.0025;
 
 double steadySeconds() {
     using namespace std::chrono;

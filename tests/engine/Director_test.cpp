@@ -170,8 +170,9 @@ TEST_F(DirectorTest, BackKeyReachesEveryEnabledLayer) {
     EXPECT_EQ(a->hits, 2);
 }
 
-// Without worker threads, work cut into slices is done by the frames, in
-// the order posted, a piece at a time and never again once it says it is done.
+// Without worker threads, work cut into slices is done by the frames from
+// the second after it was posted, in the order posted, a piece at a time and
+// never again once it says it is done.
 TEST_F(DirectorTest, FramesRunSlicedWorkUntilItIsDone) {
     runScene();
     BackgroundWork::setEnabled(false);
@@ -189,7 +190,9 @@ TEST_F(DirectorTest, FramesRunSlicedWorkUntilItIsDone) {
         return true;
     }));
     EXPECT_TRUE(ran.empty()) << "posting runs nothing";
-    frames(2);
+    frames(1);
+    EXPECT_TRUE(ran.empty()) << "the frame after the post has had the post's cost";
+    frames(1);
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 2}));
     EXPECT_FALSE(BackgroundWork::busy());
     BackgroundWork::setEnabled(true);

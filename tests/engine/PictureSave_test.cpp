@@ -76,6 +76,8 @@ TEST_P(PictureSaveTest, TheFileIsWholeAndInPlaceOnceFinished) {
         // after it do the work, a slice at a time.
         EXPECT_FALSE(save->isDone());
         EXPECT_EQ(readText(path), "the last share");
+        BackgroundWork::runSlices(60.0);  // the tap's own frame
+        EXPECT_FALSE(save->isDone());
         BackgroundWork::runSlices(60.0);
         EXPECT_TRUE(save->isDone());
     }
@@ -181,8 +183,8 @@ TEST(PictureSaveSlices, FinishEndsASaveBetweenItsSlicesWithTheSameFile) {
 
     BackgroundWork::setEnabled(false);
     const auto save = PictureSave::start(path, px, kW, kH);
-    for (int frame = 0; frame < 3; ++frame) BackgroundWork::runSlices(0.0);  // one slice each
-    EXPECT_FALSE(save->isDone()) << "three slices are not the whole picture";
+    for (int frame = 0; frame < 3; ++frame) BackgroundWork::runSlices(0.0);  // none, then one slice each
+    EXPECT_FALSE(save->isDone()) << "two slices are not the whole picture";
     EXPECT_TRUE(BackgroundWork::busy());
     EXPECT_TRUE(save->finish());
     BackgroundWork::runSlices(0.0);  // the slices find the save done and are dropped

@@ -94,6 +94,18 @@ function sceneAt(trace) {
   };
 }
 
+/// Game times of the script's shots: the page writes each as the native
+/// runner does, a PNG encoded inside the step, which is the test's cost and
+/// not the game's.
+function shotTimes(trace) {
+  const times = [];
+  for (const line of trace) {
+    const m = /^(\d+\.\d{3}) shot: /.exec(line);
+    if (m) times.push(+m[1]);
+  }
+  return times;
+}
+
 function readNative(file) {
   const frames = [];
   for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
@@ -129,6 +141,7 @@ async function playTour(browser, url, rate) {
     if (result.status !== 0) throw new Error(`the tour ended with status ${result.status}: ${result.notices.join('; ')}`);
     if (errors.length) throw new Error(`the page failed: ${errors.join('; ')}`);
     const scene = sceneAt(result.trace);
+    const shots = shotTimes(result.trace);
     // The first record is the start-up frame, before any animation frame.
     const frames = result.stats.filter((s) => s.step !== null).map((s) => ({
       time: s.time, scene: scene(s.time), interval: s.interval,
@@ -140,6 +153,11 @@ async function playTour(browser, url, rate) {
       present: s.convert + s.present,
       frame: s.step + s.present,
     }));
+    // A step that wrote a shot: one whose game time runs up from a shot's.
+    frames.forEach((f, i) => {
+      const from = i > 0 ? frames[i - 1].time : -Infinity;
+      f.shot = shots.some((t) => t >= from - 1e-6 && t < f.time - 1e-6);
+    });
     return { rate, frames, seconds: (Date.now() - started) / 1000, isolated };
   } finally {
     await context.close().catch(() => {});
@@ -150,6 +168,8 @@ async function playTour(browser, url, rate) {
 
 /// Frames at a scene's start that count as its switch, not its play.
 const kSwitchFrames = 5;
+/// How many of the longest play frames the report names, with their game time.
+const kLongestShown = 5;
 
 const f2 = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(6);
 
@@ -187,12 +207,14 @@ function report(run, native) {
              + `(compositing ${worst.compositing.p95.toFixed(2)}, present ${worst.present.p95.toFixed(2)}, `
              + `logic ${worst.logic.p95.toFixed(2)})`);
   // A hitch in play shows as one frame's logic, lost in the percentiles. A
-  // scene's first frames build it and decode its pictures: left out here.
-  const play = run.frames.filter((f, i, all) => i >= kSwitchFrames && all[i - kSwitchFrames].scene === f.scene);
-  if (play.length) {
-    const longest = play.reduce((a, b) => (b.logic > a.logic ? b : a));
-    lines.push(`longest game logic of a play frame: ${longest.logic.toFixed(2)} ms (${longest.scene}, `
-               + `at ${longest.time.toFixed(2)} s of game time)`);
+  // scene's first frames build it and decode its pictures, and steps that
+  // write a shot pay for the test's PNG: both left out here.
+  const play = run.frames.filter((f, i, all) => !f.shot && i >= kSwitchFrames
+                                                  && all[i - kSwitchFrames].scene === f.scene);
+  const longest = [...play].sort((a, b) => b.logic - a.logic).slice(0, kLongestShown);
+  if (longest.length) {
+    lines.push(`longest game logic of play frames: ${longest.map((f) => `${f.logic.toFixed(2)} ms (${f.scene}, `
+                                                     + `${f.time.toFixed(2)} s)`).join(', ')}`);
   }
   if (run.rate === 1) {
     const over = scenes.filter((r) => r.frame.p95 >= 12);

@@ -36,7 +36,8 @@ public:
     /// post() the work instead.
     static bool postSlices(std::function<bool()> slice);
     /// Engine thread: runs slices for about `seconds` (at least one, when
-    /// any are waiting). The director calls it after every frame.
+    /// any are waiting), leaving those posted since the last call for the
+    /// next. The director calls it after every frame.
     static void runSlices(double seconds);
 };
 
