@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -48,6 +49,16 @@ constexpr float kMostlyClear = 0.25f;
 constexpr bool kWalkWholePixelCopies = true;
 #else
 constexpr bool kWalkWholePixelCopies = false;
+#endif
+/// Whether unturned quads at scales other than 1 drawn alike frame after
+/// frame are filtered once into a copy (see ScaledWalk): natively and in the
+/// browser's SIMD build. The plain browser build keeps pixman's paths.
+/// The largest such copy, in pixels (a quarter of a 1024 x 768 frame).
+constexpr unsigned long long kMaxScaledCopyPixels = 1024ull * 768 / 4;
+#ifdef __SSE2__
+constexpr bool kWalkScaledQuads = true;
+#else
+constexpr bool kWalkScaledQuads = false;
 #endif
 
 // --- types --------------------------------------------------------------------------------
@@ -745,6 +756,23 @@ inline std::uint32_t lerp7(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
 
 enum class UnitMode { Over, Add, OverOnBlack };
 
+/// One filtered texel of a walk faded and painted onto `d`, with pixman's
+/// roundings (the source IN the opacity, then OVER or ADD).
+inline void paintWalked(std::uint32_t p, std::uint32_t& d, std::uint32_t opacity, UnitMode mode) {
+    if (opacity != 255u) p = scalePixel(p, opacity);
+    switch (mode) {
+        case UnitMode::OverOnBlack:
+            d = p | 0xff000000u;
+            break;
+        case UnitMode::Add:
+            d = addChannels(p, d);
+            break;
+        case UnitMode::Over:
+            d = addChannels(p, scalePixel(d, 255u - (p >> 24)));
+            break;
+    }
+}
+
 #ifdef __SSE2__
 inline __m128i reverse4(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
@@ -915,20 +943,7 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         i1 = static_cast<int>(std::clamp<std::int64_t>(hi + 1, i0, n));
     }
     const auto clampCol = [&](std::int64_t c) { return std::clamp<std::int64_t>(c, 0, srcW - 1); };
-    const auto paint = [&](std::uint32_t p, std::uint32_t& d) {
-        if (opacity != 255u) p = scalePixel(p, opacity);
-        switch (mode) {
-            case UnitMode::OverOnBlack:
-                d = p | 0xff000000u;
-                break;
-            case UnitMode::Add:
-                d = addChannels(p, d);
-                break;
-            case UnitMode::Over:
-                d = addChannels(p, scalePixel(d, 255u - (p >> 24)));
-                break;
-        }
-    };
+    const auto paint = [&](std::uint32_t p, std::uint32_t& d) { paintWalked(p, d, opacity, mode); };
     const auto clampRow = [&](std::int64_t r) { return std::clamp<std::int64_t>(r, 0, srcH - 1); };
     // Between two texel rows (row weight not 0), pixman's bilinear sum with
     // 7-bit weights: per channel (top (128 - wy) + bottom wy) for each column,
@@ -1090,6 +1105,145 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             for (; i < i1; ++i) paint(lerp7(base[walk.sx * i], base[walk.sx * i + 1], walk.wx), out[i]);
         }
         for (i = i1; i < n; ++i) edge(i);
+    }
+    return box.area();
+}
+
+/// How an unturned quad at any other scale (a thumbnail drawn at half its
+/// size, a tool grown or shrunk a little) walks its source as pixman's
+/// bilinear filter does: the 16.16 sample of the box's first pixel, as
+/// pixman transforms the pixel's centre and then takes half a texel off, and
+/// the steps from one target pixel to the next, the transform's own
+/// coefficients. Target column i reads texel column (u0 + i du) >> 16 and its
+/// right neighbour with the 7-bit weight of that coordinate; rows likewise.
+struct ScaledWalk {
+    std::int64_t u0 = 0, v0 = 0;
+    std::int64_t du = 0, dv = 0;
+};
+
+/// The walk for `s` (target pixels to source pixels), in pixman's 16.16
+/// fixed point from the origin placeSource would use; false when `s` turns
+/// the quad or does not fit fixed point.
+bool scaledWalk(const Affine& s, const Box& box, ScaledWalk& walk) {
+    Affine m = s;
+    int ox = 0, oy = 0;
+    pixman_fixed_t f[6];
+    const auto fits = [&](const Affine& t) {
+        return toFixed(t.a, f[0]) && toFixed(t.b, f[1]) && toFixed(t.c, f[2]) && toFixed(t.d, f[3]) &&
+               toFixed(t.tx, f[4]) && toFixed(t.ty, f[5]);
+    };
+    if (!fits(m)) {
+        m = s.after(Affine{1, 0, 0, 1, double(box.x0), double(box.y0)});
+        ox = box.x0;
+        oy = box.y0;
+        if (!fits(m)) return false;
+    }
+    if (f[1] != 0 || f[2] != 0 || f[0] == 0 || f[3] == 0) return false;
+    // Pixman's transform of the centre p + 1/2 (its 64-bit sum, the half
+    // rounded up), less half a texel.
+    const auto at = [](std::int64_t scale, std::int64_t p, std::int64_t t) {
+        return scale * p + t + ((scale * 0x8000 + 0x8000) >> 16) - 0x8000;
+    };
+    walk.u0 = at(f[0], box.x0 - ox, f[4]);
+    walk.v0 = at(f[3], box.y0 - oy, f[5]);
+    walk.du = f[0];
+    walk.dv = f[3];
+    return true;
+}
+
+/// Pixman's 7-bit bilinear sum of four texels, per channel: (top (128 - wy)
+/// + bottom wy) for the left and the right column, then (left (128 - wx) +
+/// right wx) >> 14, truncated once.
+inline std::uint32_t bilinear7(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
+                               std::uint32_t wx, std::uint32_t wy) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto ch = [shift](std::uint32_t p) { return (p >> shift) & 0xffu; };
+        const std::uint32_t left = ch(tl) * (128u - wy) + ch(bl) * wy;
+        const std::uint32_t right = ch(tr) * (128u - wy) + ch(br) * wy;
+        out |= ((left * (128u - wx) + right * wx) >> 14) << shift;
+    }
+    return out;
+}
+
+/// Composites a scaled walk into `box`: OVER, ADD or OVER onto the black
+/// frame, as compositeUnit. The columns' texels and weights are worked out
+/// once for the box; each row then blends its two texel rows. Columns whose
+/// texel pair lies inside the source go four pixels a step with SSE2, the
+/// pair loaded at once; the clamped ends, and targets without SSE2, take the
+/// scalar form of the same sums, which gives the same pixels.
+unsigned long long compositeScaled(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, std::uint32_t* dst,
+                                   int dstStridePx, const Box& box, const ScaledWalk& walk, std::uint32_t opacity,
+                                   UnitMode mode) {
+    const int n = box.width();
+    struct Column {
+        std::int32_t left = 0, right = 0;  // texel columns, clamped to the source
+        std::uint32_t wx = 0;
+    };
+    thread_local std::vector<Column> table;
+    table.resize(static_cast<std::size_t>(n));
+    Column* const columns = table.data();
+    // The columns whose pair needs no clamping: one interval, the walk being monotonic.
+    int i0 = n, i1 = n;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t u = walk.u0 + walk.du * i;
+        const std::int64_t c = u >> 16;  // arithmetic: floor
+        const bool inside = c >= 0 && c + 1 < srcW;
+        if (inside && i0 == n) i0 = i;
+        if (inside) i1 = i + 1;
+        columns[i] = {static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, srcW - 1)),
+                      static_cast<std::int32_t>(std::clamp<std::int64_t>(c + 1, 0, srcW - 1)),
+                      static_cast<std::uint32_t>((u >> 9) & 0x7f)};
+    }
+    if (i0 > i1) i0 = i1;
+    const auto clampRow = [&](std::int64_t r) { return std::clamp<std::int64_t>(r, 0, srcH - 1); };
+    for (int y = box.y0; y < box.y1; ++y) {
+        const std::int64_t v = walk.v0 + walk.dv * std::int64_t(y - box.y0);
+        const std::uint32_t wy = static_cast<std::uint32_t>((v >> 9) & 0x7f);
+        const std::uint32_t* top = src + clampRow(v >> 16) * srcStridePx;
+        const std::uint32_t* bottom = src + clampRow((v >> 16) + 1) * srcStridePx;
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
+        const auto one = [&](int i) {
+            const Column& c = columns[i];
+            paintWalked(bilinear7(top[c.left], top[c.right], bottom[c.left], bottom[c.right], c.wx, wy), out[i],
+                        opacity, mode);
+        };
+        int i = 0;
+        for (; i < i0; ++i) one(i);
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wyv = _mm_set1_epi16(static_cast<short>(wy));
+        const __m128i iwyv = _mm_set1_epi16(static_cast<short>(128u - wy));
+        // One pixel's four channels, a 32-bit lane each: its pair from both
+        // rows (left and right texel side by side, eight bytes), blended
+        // down, then across with the column's weights.
+        const auto filter = [&](__m128i vertical, std::uint32_t wx) {
+            const __m128i leftRight = _mm_unpacklo_epi16(vertical, _mm_srli_si128(vertical, 8));
+            return _mm_srli_epi32(_mm_madd_epi16(leftRight, _mm_set1_epi32(static_cast<int>((128u - wx) | (wx << 16)))),
+                                  14);
+        };
+        // Two pixels' pairs, a 64-bit half each: both rows blended with the row weight.
+        const auto vertical2 = [&](int a, int b, __m128i& va, __m128i& vb) {
+            const auto pairs = [&](const std::uint32_t* row) {
+                return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + columns[a].left)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + columns[b].left)));
+            };
+            const __m128i t = pairs(top), bt = pairs(bottom);
+            va = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), iwyv),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(bt, zero), wyv));
+            vb = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), iwyv),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(bt, zero), wyv));
+        };
+        for (; i + 4 <= i1; i += 4) {
+            __m128i v0, v1, v2, v3;
+            vertical2(i, i + 1, v0, v1);
+            vertical2(i + 2, i + 3, v2, v3);
+            const __m128i p01 = _mm_packs_epi32(filter(v0, columns[i].wx), filter(v1, columns[i + 1].wx));
+            const __m128i p23 = _mm_packs_epi32(filter(v2, columns[i + 2].wx), filter(v3, columns[i + 3].wx));
+            paintPacked4(_mm_packus_epi16(p01, p23), opacity, mode, out + i);
+        }
+#endif
+        for (; i < n; ++i) one(i);
     }
     return box.area();
 }
@@ -1402,6 +1556,48 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
                                             pixman_image_get_stride(dst.image) / 4, box, walk, q.opacity, mode);
         ++m_drawCount;
         return;
+    }
+    // Unturned quads at other scales drawn the same way frame after frame
+    // (the style menu's thumbnails at half size) are filtered once into a
+    // copy at the size they are drawn, with pixman's bilinear sums (see
+    // ScaledWalk), and then composited as a whole-pixel copy: the pixels
+    // pixman's bilinear path gives, at the cost of a plain copy. A layer
+    // drawn differently each frame is left to pixman.
+    ScaledWalk scaled;
+    if (kWalkScaledQuads && overOrAdd && aligned && !snapped && !walks && box.area() <= kMaxScaledCopyPixels &&
+        scaledWalk(targetToSub, box, scaled)) {
+        const std::uint32_t tintKey = (std::uint32_t(q.color.r) << 16) | (std::uint32_t(q.color.g) << 8) | q.color.b;
+        const Texture2D::DerivedKey key{sx0,       sy0,       subW,      subH,      tintKey,      scaled.u0,
+                                        scaled.v0, scaled.du, scaled.dv, box.width(), box.height(), 0};
+        bool fill = false;
+        if (std::uint32_t* copy = tex.derivedCopy(key, static_cast<std::size_t>(box.area()), fill)) {
+            const int w = box.width(), h = box.height();
+            // Added onto clear pixels: the filtered texels as they are.
+            if (fill)
+                compositeScaled(bits, subW, subH, strideBytes / 4, copy, w, Box{0, 0, w, h}, scaled, 255u,
+                                UnitMode::Add);
+            if (kWalkWholePixelCopies || onBlack) {
+                const UnitMode mode =
+                    onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
+                if (onBlack)
+                    clearFrameOutside(box.x0, box.y0, box.x1, box.y1);
+                else if (!dst.texture)
+                    clearFrameOutside(0, 0, 0, 0);
+                m_compositedPixels += compositeUnit(copy, w, h, w, pixman_image_get_data(dst.image),
+                                                    pixman_image_get_stride(dst.image) / 4, box, UnitWalk{}, q.opacity,
+                                                    mode);
+                ++m_drawCount;
+                return;
+            }
+            if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
+            ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, copy, w * 4));
+            if (!src) return;
+            ImageRef mask(opacityMask(q.opacity));
+            pixman_image_composite32(op, src.image, mask.image, dst.image, 0, 0, 0, 0, box.x0, box.y0, w, h);
+            ++m_drawCount;
+            m_compositedPixels += box.area();
+            return;
+        }
     }
     if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
     ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));

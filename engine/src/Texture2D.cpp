@@ -439,6 +439,27 @@ const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int bor
     return f.pixels.data() + corner;
 }
 
+std::uint32_t* Texture2D::derivedCopy(const DerivedKey& key, std::size_t count, bool& fill) const {
+    fill = false;
+    DerivedCopy& d = m_derived;
+    if (!d.asked || d.key != key || d.count != count || d.version != m_version) {
+        d.key = key;
+        d.count = count;
+        d.version = m_version;
+        d.asked = true;
+        d.made = false;
+        // A copy no longer asked for gives its memory back.
+        std::vector<std::uint32_t>().swap(d.pixels);
+        return nullptr;
+    }
+    if (!d.made) {
+        d.pixels.assign(count, 0u);
+        d.made = true;
+        fill = true;
+    }
+    return d.pixels.data();
+}
+
 void Texture2D::dropTintedCopies() const {
     for (TintedCopy& c : m_tinted)
         if (c.image) pixman_image_unref(c.image);

@@ -664,9 +664,10 @@ TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
 
 // Unturned quads at whole-pixel scale (sprites at fractional positions, the
 // page turn's mirrored flap, and in the browser build whole-pixel copies too)
-// and the frame's first draw take the compositor's row walk instead of pixman. Each case is drawn both ways: by
+// and the frame's first draw take the compositor's row walk instead of pixman, and so do untinted quads at other
+// scales (the scaled walk). Each case is drawn both ways: by
 // the renderer, and by pixman itself (bilinear, PAD, the same 16.16
-// transform) into a copy of the same frame. The walk must give the very same
+// transform) into a copy of the same frame. The walks must give the very same
 // pixels; scaled, tinted small quads (particles) are tinted in the span loop
 // and may differ by 3 levels (8-bit filter weights against pixman's 7, and
 // the tint applied to the filtered sample instead of each texel).
@@ -735,10 +736,24 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
         {"first draw at fractions", 1, 1, 6.6f, 33.45f, 255, false, true, white, 0},
         {"first draw at fractions, faded", 1, 1, 9.15f, 33.9f, 90, false, true, white, 0},
         {"tinted at fractions", 1, 1, 5.3f, 29.77f, 255, false, false, {250, 120, 40}, 0},
+        // Other scales, untinted: pixman's bilinear sums, column by column.
+        {"half size", 0.5f, 0.5f, 7, 30, 255, false, false, white, 0},
+        {"half size at fractions", 0.5f, 0.5f, 7.3f, 30.62f, 255, false, false, white, 0},
+        {"shrunk a little", 0.8f, 0.8f, 8.2f, 36.4f, 255, false, false, white, 0},
+        {"grown, faded", 1.7f, 1.3f, 3.35f, 34.1f, 150, false, false, white, 0},
+        {"stretched across, added", 2.3f, 0.9f, 1.6f, 27.75f, 255, true, false, white, 0},
+        {"squeezed down, faded and added", 0.6f, 1.9f, 17.45f, 41.2f, 90, true, false, white, 0},
+        {"mirrored and shrunk", -0.7f, 0.75f, 30.42f, 28.13f, 255, false, false, white, 0},
+        {"upside down and grown", 1.4f, -1.2f, 9.6f, 6.3f, 255, false, false, white, 0},
+        {"turned half over and shrunk, faded", -0.9f, -0.65f, 33.1f, 7.9f, 220, false, false, white, 0},
+        {"grown past the frame", 2.9f, 2.6f, -11.3f, 47.4f, 255, false, false, white, 0},
+        {"shrunk to rows narrower than a group", 0.13f, 0.4f, 20.3f, 30.35f, 255, false, false, white, 0},
+        {"first draw, shrunk", 0.55f, 0.7f, 6.6f, 33.45f, 255, false, true, white, 0},
+        {"first draw, grown and faded", 1.5f, 1.5f, 4.2f, 38.7f, 100, false, true, white, 0},
         {"scaled and tinted", 0.8f, 1.3f, 8.2f, 36, 255, false, false, {60, 210, 255}, 3},
         {"scaled, tinted, faded, added", 1.6f, 0.7f, 4.1f, 20, 170, true, false, {255, 90, 160}, 3},
     };
-    for (const Case& c : cases) {
+    const auto quadFor = [&](const Case& c) {
         QuadCommand q;
         q.texture = tex.get();
         q.source = Rect(0, 0, kTex, kTex);
@@ -748,21 +763,28 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
         q.opacity = c.opacity;
         q.color = c.tint;
         q.blend = c.additive ? BlendFunc::additive() : BlendFunc::normal();
-        QuadCommand under;
-        under.texture = bg.get();
-        under.source = Rect(0, 0, kFrame, kFrame);
-        under.size = Size(kFrame, kFrame);
-        under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
-
-        SoftwareRenderer r;
-        r.beginFrame(kFrame, kFrame);
-        if (!c.first) r.drawQuad(under);
-        r.drawQuad(q);
-        r.endFrame();
-
-        // The reference: pixman on the texture (tinted first), the same box of crisp pixel centres.
+        return q;
+    };
+    QuadCommand under;
+    under.texture = bg.get();
+    under.source = Rect(0, 0, kFrame, kFrame);
+    under.size = Size(kFrame, kFrame);
+    under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
+    // The box of crisp pixel centres the quad covers.
+    const auto boxOf = [&](const Case& c) {
+        const double x0 = std::min<double>(c.x, c.x + kTex * c.scaleX),
+                     x1 = std::max<double>(c.x, c.x + kTex * c.scaleX);
+        const double y0 = std::min<double>(c.y, c.y - kTex * c.scaleY),
+                     y1 = std::max<double>(c.y, c.y - kTex * c.scaleY);
+        return std::array<int, 4>{std::clamp(int(std::floor(x0 + 0.5)), 0, kFrame),
+                                  std::clamp(int(std::floor(y0 + 0.5)), 0, kFrame),
+                                  std::clamp(int(std::floor(x1 + 0.5)), 0, kFrame),
+                                  std::clamp(int(std::floor(y1 + 0.5)), 0, kFrame)};
+    };
+    // The reference: pixman on the texels (tinted first), the same box of crisp pixel centres.
+    const auto pixmanFrame = [&](const std::vector<std::uint32_t>& from, const Case& c) {
         std::vector<std::uint32_t> want = c.first ? std::vector<std::uint32_t>(kFrame * kFrame, 0xff000000u) : backdrop;
-        std::vector<std::uint32_t> source = texels;
+        std::vector<std::uint32_t> source = from;
         for (auto& p : source) {
             const auto mul = [](unsigned v, unsigned t) { return (v * t + 127u) / 255u; };
             p = (p & 0xff000000u) | (mul((p >> 16) & 0xffu, c.tint.r) << 16) | (mul((p >> 8) & 0xffu, c.tint.g) << 8) |
@@ -784,30 +806,74 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
         pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
         const pixman_color_t fade{0, 0, 0, std::uint16_t(c.opacity * 257)};
         pixman_image_t* mask = c.opacity == 255 ? nullptr : pixman_image_create_solid_fill(&fade);
-        const double x0 = std::min<double>(c.x, c.x + kTex * c.scaleX),
-                     x1 = std::max<double>(c.x, c.x + kTex * c.scaleX);
-        const double y0 = std::min<double>(c.y, c.y - kTex * c.scaleY),
-                     y1 = std::max<double>(c.y, c.y - kTex * c.scaleY);
-        const int bx0 = std::clamp(int(std::floor(x0 + 0.5)), 0, kFrame),
-                  bx1 = std::clamp(int(std::floor(x1 + 0.5)), 0, kFrame);
-        const int by0 = std::clamp(int(std::floor(y0 + 0.5)), 0, kFrame),
-                  by1 = std::clamp(int(std::floor(y1 + 0.5)), 0, kFrame);
+        const auto [bx0, by0, bx1, by1] = boxOf(c);
         pixman_image_composite32(c.additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, src, mask, dst, bx0, by0, 0, 0, bx0, by0,
                                  bx1 - bx0, by1 - by0);
         if (mask) pixman_image_unref(mask);
         pixman_image_unref(src);
         pixman_image_unref(dst);
-
-        int worst = 0, changed = 0;
+        return want;
+    };
+    // The largest channel difference between the renderer's frame and `want`.
+    const auto worstAgainst = [&](const SoftwareRenderer& r, const std::vector<std::uint32_t>& want) {
+        int worst = 0;
         const FramePixels got = r.frame();
-        for (int i = 0; i < kFrame * kFrame; ++i) {
+        for (int i = 0; i < kFrame * kFrame; ++i)
             for (int ch = 0; ch < 32; ch += 8)
                 worst = std::max(worst, std::abs(int((got.pixels[i] >> ch) & 0xffu) - int((want[i] >> ch) & 0xffu)));
-            changed += want[i] != (c.first ? 0xff000000u : backdrop[i]);
+        return worst;
+    };
+    for (const Case& c : cases) {
+        const QuadCommand q = quadFor(c);
+        const std::vector<std::uint32_t> want = pixmanFrame(texels, c);
+        // Several frames alike: a quad drawn the same way again may be drawn
+        // from a copy made for it, which must give the same pixels.
+        SoftwareRenderer r;
+        for (int frame = 0; frame < 3; ++frame) {
+            r.beginFrame(kFrame, kFrame);
+            if (!c.first) r.drawQuad(under);
+            r.drawQuad(q);
+            r.endFrame();
+            EXPECT_LE(worstAgainst(r, want), c.tolerance) << c.name << ", frame " << frame;
         }
-        EXPECT_LE(worst, c.tolerance) << c.name;
+        int changed = 0;
+        for (int i = 0; i < kFrame * kFrame; ++i) changed += want[i] != (c.first ? 0xff000000u : backdrop[i]);
+        const auto [bx0, by0, bx1, by1] = boxOf(c);
         EXPECT_GT(changed, (bx1 - bx0) * (by1 - by0) / 2) << c.name << ": the quad lands on the frame";
         EXPECT_GT(bx1 - bx0, 2) << c.name;
+    }
+
+    // A copy made for a scaled quad follows its texture: frames drawn after
+    // the texels change show the new ones, and two quads of one texture at
+    // different scales in each frame each keep their own pixels.
+    const Case shrunk{"shrunk", 0.8f, 0.8f, 8.2f, 36.4f, 255, false, false, white, 0};
+    const Case grown{"grown", 1.7f, 1.3f, 20.35f, 30.1f, 255, false, false, white, 0};
+    SoftwareRenderer r;
+    std::vector<std::uint32_t> now = texels;
+    for (int frame = 0; frame < 6; ++frame) {
+        if (frame == 3) {
+            for (int i = 0; i < kTex * kTex; i += 3) now[i] = 0xff2040c0u;
+            std::copy(now.begin(), now.end(), tex->mutableData());
+        }
+        r.beginFrame(kFrame, kFrame);
+        r.drawQuad(under);
+        r.drawQuad(quadFor(shrunk));
+        r.endFrame();
+        EXPECT_EQ(worstAgainst(r, pixmanFrame(now, shrunk)), 0) << "frame " << frame;
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        r.beginFrame(kFrame, kFrame);
+        r.drawQuad(under);
+        r.drawQuad(quadFor(shrunk));
+        r.drawQuad(quadFor(grown));
+        r.endFrame();
+        // Pixman's two quads, one after the other.
+        std::vector<std::uint32_t> want = pixmanFrame(now, shrunk);
+        const std::vector<std::uint32_t> keep = backdrop;
+        backdrop = want;
+        want = pixmanFrame(now, grown);
+        backdrop = keep;
+        EXPECT_EQ(worstAgainst(r, want), 0) << "two scales, frame " << frame;
     }
     AutoreleasePool::drain();
 }

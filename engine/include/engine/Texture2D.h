@@ -7,6 +7,7 @@
 // tinted copy of its texture; the copies are cached here per colour and
 // dropped whenever the pixels change.
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -139,6 +140,18 @@ public:
     /// that are fully clear (0..1).
     [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border,
                                                     float* clearShare = nullptr) const;
+    /// Names a picture the compositor derives from the pixels (a scaled
+    /// layer filtered once at the size it is drawn): what it was derived from
+    /// and how.
+    using DerivedKey = std::array<std::int64_t, 12>;
+    /// The derived picture of `count` pixels kept under `key`, for the key
+    /// last asked for. The first ask for a key, or the first since the
+    /// texture changed, only remembers it and gives nullptr: a layer drawn
+    /// differently every frame never pays for a copy. The next ask gives the
+    /// pixels with `fill` set, zeroed, for the caller to fill; later ones
+    /// give them as filled. Valid until the texture changes or another key
+    /// is asked for.
+    [[nodiscard]] std::uint32_t* derivedCopy(const DerivedKey& key, std::size_t count, bool& fill) const;
 
 private:
     struct TintedCopy {
@@ -153,6 +166,15 @@ private:
         std::uint64_t version = 0;
         std::vector<std::uint32_t> pixels;
         float clearShare = 0.f;
+    };
+
+    struct DerivedCopy {
+        DerivedKey key{};
+        std::size_t count = 0;
+        std::uint64_t version = 0;
+        bool asked = false;
+        bool made = false;
+        std::vector<std::uint32_t> pixels;
     };
 
     struct PendingDecode;
@@ -215,6 +237,7 @@ private:
     std::uint64_t m_version = 0;
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
     mutable FramedRegion m_framed;
+    mutable DerivedCopy m_derived;
     // The file's bytes and the decode's state until the pixels are in.
     mutable std::shared_ptr<PendingDecode> m_pending;
     mutable bool m_decodePosted = false;
