@@ -94,14 +94,12 @@ function sceneAt(trace) {
   };
 }
 
-/// Game times of the script's shots: the page writes each as the native
-/// runner does, a PNG encoded inside the step, which is the test's cost and
-/// not the game's.
-function shotTimes(trace) {
+/// Game times of the trace lines that `pattern` matches after the time.
+function timesOf(trace, pattern) {
   const times = [];
   for (const line of trace) {
-    const m = /^(\d+\.\d{3}) shot: /.exec(line);
-    if (m) times.push(+m[1]);
+    const m = /^(\d+\.\d{3}) (.*)$/.exec(line);
+    if (m && pattern.test(m[2])) times.push(+m[1]);
   }
   return times;
 }
@@ -141,7 +139,11 @@ async function playTour(browser, url, rate) {
     if (result.status !== 0) throw new Error(`the tour ended with status ${result.status}: ${result.notices.join('; ')}`);
     if (errors.length) throw new Error(`the page failed: ${errors.join('; ')}`);
     const scene = sceneAt(result.trace);
-    const shots = shotTimes(result.trace);
+    // The script's shots: the page writes each as the native runner does, a
+    // PNG encoded inside the step, which is the test's cost and not the
+    // game's. Scene switches: as the native benchmark counts them.
+    const shots = timesOf(result.trace, /^shot: /);
+    const switches = timesOf(result.trace, /^scene: |Analytics\.sendScreen /);
     // The first record is the start-up frame, before any animation frame.
     const frames = result.stats.filter((s) => s.step !== null).map((s) => ({
       time: s.time, scene: scene(s.time), interval: s.interval,
@@ -153,10 +155,13 @@ async function playTour(browser, url, rate) {
       present: s.convert + s.present,
       frame: s.step + s.present,
     }));
-    // A step that wrote a shot: one whose game time runs up from a shot's.
+    // What a step did: its game time runs up from the line's (the trace
+    // has milliseconds, the step's time is exact).
     frames.forEach((f, i) => {
       const from = i > 0 ? frames[i - 1].time : -Infinity;
-      f.shot = shots.some((t) => t >= from - 1e-6 && t < f.time - 1e-6);
+      const within = (t) => t >= from - 1e-3 && t < f.time - 1e-3;
+      f.shot = shots.some(within);
+      f.switching = switches.some(within);
     });
     return { rate, frames, seconds: (Date.now() - started) / 1000, isolated };
   } finally {
@@ -166,8 +171,6 @@ async function playTour(browser, url, rate) {
 
 // --- the report ---------------------------------------------------------------------------
 
-/// Frames at a scene's start that count as its switch, not its play.
-const kSwitchFrames = 5;
 /// How many of the longest play frames the report names, with their game time.
 const kLongestShown = 5;
 
@@ -206,11 +209,9 @@ function report(run, native) {
   lines.push(`costliest scene: ${worst.scene}, 95th percentile frame ${worst.frame.p95.toFixed(2)} ms `
              + `(compositing ${worst.compositing.p95.toFixed(2)}, present ${worst.present.p95.toFixed(2)}, `
              + `logic ${worst.logic.p95.toFixed(2)})`);
-  // A hitch in play shows as one frame's logic, lost in the percentiles. A
-  // scene's first frames build it and decode its pictures, and steps that
-  // write a shot pay for the test's PNG: both left out here.
-  const play = run.frames.filter((f, i, all) => !f.shot && i >= kSwitchFrames
-                                                  && all[i - kSwitchFrames].scene === f.scene);
+  // A hitch in play shows as one frame's logic, lost in the percentiles.
+  // Steps that switch scenes or write a shot are left out here.
+  const play = run.frames.filter((f) => !f.shot && !f.switching);
   const longest = [...play].sort((a, b) => b.logic - a.logic).slice(0, kLongestShown);
   if (longest.length) {
     lines.push(`longest game logic of play frames: ${longest.map((f) => `${f.logic.toFixed(2)} ms (${f.scene}, `
