@@ -12,7 +12,11 @@
 #include <vector>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace engine {
@@ -42,6 +46,22 @@ unsigned usableCores() {
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
 #endif
     return std::thread::hardware_concurrency();
+}
+
+/// Puts the calling worker thread behind the engine thread. A worker woken
+/// by a post() lands on the engine thread's core as often as not, and as a
+/// thread that has slept it would take the core from the engine thread for
+/// a whole scheduling period (6 ms measured, in the tap that starts a
+/// share); batch scheduling takes away that right to preempt on waking, and
+/// a lower priority gives the engine thread most of a core they do share.
+/// Where this is refused the worker runs as it was.
+void yieldToEngineThread() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    const sched_param normal{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+    constexpr int kWorkerNice = 10;
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
+#endif
 }
 
 class Workers {
@@ -80,6 +100,7 @@ public:
 
 private:
     void run() {
+        yieldToEngineThread();
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
