@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #ifdef __SSE2__
@@ -1248,6 +1249,164 @@ unsigned long long compositeScaled(const std::uint32_t* src, int srcW, int srcH,
     return box.area();
 }
 
+/// Adds the coverage of `tris` to the a8 `mask` (w x h, rows of `stride`
+/// bytes) at offset (xOff, yOff), exactly as pixman_add_triangles does:
+/// each triangle split into pixman's two trapezoids, their edges walked with
+/// pixman's own edge functions over its sample grid of 15 rows by 17
+/// columns a pixel, and every sample row's span adding its samples to the
+/// pixels it crosses, saturating at 255. Pixman walks one trapezoid at a
+/// time down the whole mask, adding each span's partial pixels and its run
+/// of whole ones; a radial wipe's fan of long slices spent most of its
+/// frame there. Here the mask is walked row by row, every trapezoid over the
+/// row adding its spans as four differences to one row of sums held in
+/// cache, which is then summed once a pixel into the mask.
+void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yOff,
+                  std::span<const pixman_triangle_t> tris) {
+    // The a8 sample grid (pixman's for 8 bits a pixel).
+    constexpr int kBpp = 8;
+    constexpr int kColumns = 17;  // samples across a pixel
+    constexpr std::int32_t kStepSmall = pixman_fixed_1 / 15, kStepBig = pixman_fixed_1 - 14 * kStepSmall;
+    constexpr std::int32_t kFirstRow = kStepBig / 2, kLastRow = kFirstRow + 14 * kStepSmall;
+    constexpr std::int32_t kColumnStep = pixman_fixed_1 / kColumns;
+    constexpr std::int32_t kFirstColumn = (pixman_fixed_1 - (kColumns - 1) * kColumnStep) / 2;
+    // Samples of a pixel left of x (pixman's RENDER_SAMPLES_X).
+    const auto samplesLeftOf = [](pixman_fixed_t x) { return ((x & 0xffff) + kFirstColumn) / kColumnStep; };
+    if (w <= 0 || h <= 0) return;
+    // Pixman takes the offsets as 16-bit values.
+    const int xo = static_cast<std::int16_t>(xOff), yo = yOff;
+
+    // A trapezoid being walked: its edges at sample row y, down to its last row b.
+    struct Walk {
+        pixman_edge_t l, r;
+        pixman_fixed_t y, b;
+    };
+    thread_local std::vector<Walk> walks;
+    walks.clear();
+    const auto trapezoid = [&](const pixman_trapezoid_t& trap) {
+        if (trap.left.p1.y == trap.left.p2.y || trap.right.p1.y == trap.right.p2.y || trap.bottom <= trap.top) return;
+        pixman_fixed_t t = trap.top + pixman_int_to_fixed(yo);
+        if (t < 0) t = 0;
+        t = pixman_sample_ceil_y(t, kBpp);
+        pixman_fixed_t b = trap.bottom + pixman_int_to_fixed(yo);
+        if (pixman_fixed_to_int(b) >= h) b = pixman_int_to_fixed(h) - 1;
+        b = pixman_sample_floor_y(b, kBpp);
+        if (b < t) return;
+        Walk walk;
+        walk.y = t;
+        walk.b = b;
+        pixman_line_fixed_edge_init(&walk.l, kBpp, t, &trap.left, xo, yo);
+        pixman_line_fixed_edge_init(&walk.r, kBpp, t, &trap.right, xo, yo);
+        walks.push_back(walk);
+    };
+    for (const pixman_triangle_t& tri : tris) {
+        // Pixman's split: the top corner (the leftmost of equals), then its
+        // left and right neighbours by the turn they make.
+        const pixman_point_fixed_t *top = &tri.p1, *left = &tri.p2, *right = &tri.p3;
+        const auto greaterY = [](const pixman_point_fixed_t* a, const pixman_point_fixed_t* c) {
+            return a->y == c->y ? a->x > c->x : a->y > c->y;
+        };
+        if (greaterY(top, left)) std::swap(top, left);
+        if (greaterY(top, right)) std::swap(top, right);
+        const std::int64_t ax = std::int64_t(right->x) - top->x, ay = std::int64_t(right->y) - top->y;
+        const std::int64_t bx = std::int64_t(left->x) - top->x, by = std::int64_t(left->y) - top->y;
+        if (by * ax - ay * bx < 0) std::swap(left, right);
+        pixman_trapezoid_t first{};
+        first.top = top->y;
+        first.left = {*top, *left};
+        first.right = {*top, *right};
+        first.bottom = right->y < left->y ? right->y : left->y;
+        pixman_trapezoid_t second = first;
+        if (right->y < left->y) {
+            second.top = right->y;
+            second.bottom = left->y;
+            second.right = {*right, *left};
+        } else {
+            second.top = left->y;
+            second.bottom = right->y;
+            second.left = {*left, *right};
+        }
+        trapezoid(first);
+        trapezoid(second);
+    }
+    if (walks.empty()) return;
+    std::sort(walks.begin(), walks.end(), [](const Walk& a, const Walk& c) { return a.y < c.y; });
+
+    // Pixman's step of an edge to the next sample row, without its branch:
+    // whether the error carries is a coin toss on a sloped edge, and the
+    // missed guesses cost more than the rest of the sample row.
+    const auto step = [](pixman_edge_t& e, pixman_fixed_t stepx, pixman_fixed_t dx) {
+        e.x += stepx;
+        e.e += dx;
+        const std::int32_t carry = -std::int32_t(e.e > 0);
+        e.e -= e.dy & carry;
+        e.x += e.signdx & carry;
+    };
+    // A pixel takes at most 255 from each trapezoid over it, and a
+    // difference at most twice that: 32 bits hold millions of them.
+    thread_local std::vector<std::int32_t> sums;
+    sums.assign(static_cast<std::size_t>(w) + 1, 0);
+    thread_local std::vector<std::size_t> active;
+    active.clear();
+    std::size_t next = 0;
+    for (int y = pixman_fixed_to_int(walks.front().y); y < h; ++y) {
+        while (next < walks.size() && pixman_fixed_to_int(walks[next].y) == y) active.push_back(next++);
+        if (active.empty()) {
+            if (next == walks.size()) break;
+            continue;
+        }
+        std::int32_t* row = sums.data();
+        for (std::size_t k = 0; k < active.size();) {
+            Walk& walk = walks[active[k]];
+            bool done = false;
+            // The trapezoid's sample rows in this pixel row, as pixman steps them.
+            for (;;) {
+                pixman_fixed_t lx = walk.l.x, rx = walk.r.x;
+                if (lx < 0) lx = 0;
+                // Beyond the right edge: the last pixel, wholly covered.
+                if (pixman_fixed_to_int(rx) >= w) rx = pixman_int_to_fixed(w) - 1;
+                if (rx > lx) {
+                    const int lxi = pixman_fixed_to_int(lx), rxi = pixman_fixed_to_int(rx);
+                    const int lxs = samplesLeftOf(lx), rxs = samplesLeftOf(rx);
+                    // The samples from lx to rx as differences: pixel lxi takes
+                    // those right of lx, the ones up to rxi all, rxi those left of rx.
+                    row[lxi] += kColumns - lxs;
+                    row[lxi + 1] += lxs;
+                    row[rxi] += rxs - kColumns;
+                    row[rxi + 1] -= rxs;
+                }
+                if (walk.y == walk.b) {
+                    done = true;
+                    break;
+                }
+                if (pixman_fixed_frac(walk.y) != kLastRow) {
+                    step(walk.l, walk.l.stepx_small, walk.l.dx_small);
+                    step(walk.r, walk.r.stepx_small, walk.r.dx_small);
+                    walk.y += kStepSmall;
+                } else {
+                    step(walk.l, walk.l.stepx_big, walk.l.dx_big);
+                    step(walk.r, walk.r.stepx_big, walk.r.dx_big);
+                    walk.y += kStepBig;
+                    break;
+                }
+            }
+            if (done) {
+                active[k] = active.back();
+                active.pop_back();
+            } else {
+                ++k;
+            }
+        }
+        std::uint8_t* out = mask + static_cast<std::ptrdiff_t>(y) * stride;
+        std::int32_t total = 0;
+        for (int x = 0; x < w; ++x) {
+            total += row[x];
+            row[x] = 0;
+            out[x] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, out[x] + total));
+        }
+        row[w] = 0;
+    }
+}
+
 /// OVER of a source read one texel per target pixel (`src` is the texel of
 /// the box's corner) through the a8 coverage `mask` of the box, as pixman
 /// composites a whole-pixel source through a mask: the source IN the
@@ -1674,7 +1833,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
         ImageRef mask(pixman_image_create_bits(PIXMAN_a8, box.width(), box.height(),
                                                reinterpret_cast<std::uint32_t*>(m_maskScratch.data()), maskStride));
         if (!mask) continue;
-        pixman_add_triangles(mask.image, -box.x0, -box.y0, static_cast<int>(batch.size()), batch.data());
+        addTriangles(m_maskScratch.data(), maskStride, box.width(), box.height(), -box.x0, -box.y0, batch);
         if (ImageRef fade(opacityMask(opacity)); fade)
             pixman_image_composite32(PIXMAN_OP_IN, fade.image, nullptr, mask.image, 0, 0, 0, 0, 0, 0, box.width(),
                                      box.height());

@@ -970,6 +970,97 @@ TEST(SoftwareRendererWalks, WholePixelFansGivePixmansPixels) {
     AutoreleasePool::drain();
 }
 
+// The compositor works out a batch of triangles' coverage itself, the way
+// pixman rasterises them: each soup (random triangles with one mapping,
+// overlapping, thin, crossing the frame's edges, corners on pixman's sample
+// rows) is drawn through it onto a backdrop, and must give what pixman's own
+// coverage gives, composited by pixman, to the bit.
+TEST(SoftwareRendererWalks, TriangleSoupsGivePixmansCoverage) {
+    constexpr int kFrame = 48;
+    std::vector<std::uint32_t> picture(kFrame * kFrame), backdrop(kFrame * kFrame);
+    for (int i = 0; i < kFrame * kFrame; ++i) {
+        picture[i] = packPremultiplied({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 3),
+                                        static_cast<std::uint8_t>(i / 5), 255});
+        backdrop[i] = packPremultiplied({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i % 256),
+                                         static_cast<std::uint8_t>(i * 11), 255});
+    }
+    RefPtr<Texture2D> tex(Texture2D::createWithPixels(picture, kFrame, kFrame));
+    RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
+    struct Soup {
+        const char* name;
+        unsigned seed;
+        int triangles;
+        float from, to;  // corners are drawn from [from, to) on both axes
+        bool onSampleRows;  // corners' y on pixman's sample rows (and a unit either side)
+    };
+    const Soup soups[] = {
+        {"a few inside", 1, 3, 4, 44, false},         {"many overlapping", 2, 40, 2, 46, false},
+        {"over the edges", 3, 12, -20, 68, false},    {"far over the edges", 11, 2, -90, 140, false},
+        {"small ones", 5, 60, 10, 22, false},         {"corners on sample rows", 6, 25, 0, 48, true},
+        {"sample rows, over the edges", 7, 25, -9, 57, true},
+    };
+    for (const Soup& soup : soups) {
+        unsigned state = soup.seed;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return double(state >> 8) / double(1u << 24);
+        };
+        std::vector<TexturedVertex> verts;
+        std::vector<pixman_triangle_t> tris;
+        while (int(tris.size()) < soup.triangles) {
+            std::array<Vec2, 3> p;
+            for (Vec2& v : p) {
+                v.x = float(soup.from + (soup.to - soup.from) * next());
+                v.y = float(soup.from + (soup.to - soup.from) * next());
+                if (soup.onSampleRows) {
+                    // Row k of a pixel's fifteen sample rows, give or take a unit of 16.16.
+                    const int k = int(next() * 15), nudge = int(next() * 3) - 1;
+                    const double row = std::floor(v.y) + (2185.0 + 4369.0 * k + nudge) / 65536.0;
+                    v.y = float(row);
+                }
+            }
+            const double area = (double(p[1].x) - p[0].x) * (double(p[2].y) - p[0].y) -
+                                (double(p[2].x) - p[0].x) * (double(p[1].y) - p[0].y);
+            if (std::abs(area) < 0.5) continue;  // the compositor skips collapsed ones
+            for (const Vec2& v : p) verts.push_back({v, v});
+            const auto fx = [](float v) { return pixman_double_to_fixed(v); };
+            tris.push_back({{fx(p[0].x), fx(p[0].y)}, {fx(p[1].x), fx(p[1].y)}, {fx(p[2].x), fx(p[2].y)}});
+        }
+        QuadCommand under;
+        under.texture = bg.get();
+        under.source = Rect(0, 0, kFrame, kFrame);
+        under.size = Size(kFrame, kFrame);
+        under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
+        SoftwareRenderer r;
+        r.beginFrame(kFrame, kFrame);
+        r.drawQuad(under);
+        r.drawTriangles(*tex, verts, Color3B::white(), 255, BlendFunc::normal());
+        r.endFrame();
+
+        std::vector<std::uint32_t> want = backdrop, source = picture;
+        std::vector<std::uint32_t> coverage(kFrame * kFrame / 4, 0);
+        pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kFrame, kFrame, coverage.data(), kFrame);
+        pixman_add_triangles(mask, 0, 0, int(tris.size()), tris.data());
+        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, want.data(), kFrame * 4);
+        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, source.data(), kFrame * 4);
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kFrame, kFrame);
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+        pixman_image_unref(mask);
+
+        int differing = 0, rim = 0;
+        const FramePixels got = r.frame();
+        const auto* cover = reinterpret_cast<const std::uint8_t*>(coverage.data());
+        for (int i = 0; i < kFrame * kFrame; ++i) {
+            differing += got.pixels[i] != want[i];
+            rim += cover[i] != 0 && cover[i] != 255;
+        }
+        EXPECT_EQ(differing, 0) << soup.name;
+        EXPECT_GT(rim, 10) << soup.name << ": the soup has antialiased edges";
+    }
+    AutoreleasePool::drain();
+}
+
 // The frame is cleared only where its first draw leaves it uncovered: a
 // first draw over part of the frame leaves black around it, whatever was
 // there the frame before, and so does a frame drawn with nothing at all or
