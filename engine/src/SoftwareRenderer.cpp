@@ -688,6 +688,50 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     }
     return painted;
 }
+
+/// How an unturned quad at any other scale (a thumbnail drawn at half its
+/// size, a tool grown or shrunk a little) walks its source as pixman's
+/// bilinear filter does: the 16.16 sample of the box's first pixel, as
+/// pixman transforms the pixel's centre and then takes half a texel off, and
+/// the steps from one target pixel to the next, the transform's own
+/// coefficients. Target column i reads texel column (u0 + i du) >> 16 and its
+/// right neighbour with the 7-bit weight of that coordinate; rows likewise.
+struct ScaledWalk {
+    std::int64_t u0 = 0, v0 = 0;
+    std::int64_t du = 0, dv = 0;
+};
+
+/// The walk for `s` (target pixels to source pixels), in pixman's 16.16
+/// fixed point from the origin placeSource would use; false when `s` turns
+/// the quad or does not fit fixed point.
+bool scaledWalk(const Affine& s, const Box& box, ScaledWalk& walk) {
+    // placeSource measures from the target's origin when that fits, else from the box's corner.
+    Affine m = s;
+    int ox = 0, oy = 0;
+    pixman_fixed_t f[6];
+    const auto fits = [&](const Affine& t) {
+        return toFixed(t.a, f[0]) && toFixed(t.b, f[1]) && toFixed(t.c, f[2]) && toFixed(t.d, f[3]) &&
+               toFixed(t.tx, f[4]) && toFixed(t.ty, f[5]);
+    };
+    if (!fits(m)) {
+        m = s.after(Affine{1, 0, 0, 1, double(box.x0), double(box.y0)});
+        ox = box.x0;
+        oy = box.y0;
+        if (!fits(m)) return false;
+    }
+    if (f[1] != 0 || f[2] != 0 || f[0] == 0 || f[3] == 0) return false;
+    // Pixman's transform of the centre p + 1/2 (its 64-bit sum, the half
+    // rounded up), less half a texel.
+    const auto at = [](std::int64_t scale, std::int64_t p, std::int64_t t) {
+        return scale * p + t + ((scale * 0x8000 + 0x8000) >> 16) - 0x8000;
+    };
+    walk.u0 = at(f[0], box.x0 - ox, f[4]);
+    walk.v0 = at(f[3], box.y0 - oy, f[5]);
+    walk.du = f[0];
+    walk.dv = f[3];
+    return true;
+}
+
 /// How an unturned quad at whole-pixel scale (the x scale may be -1, as a
 /// mirrored page) walks its source, exactly as pixman's bilinear filter
 /// would: target column x reads texel column `col0 + sx * (x - box.x0)` and
@@ -704,38 +748,20 @@ struct UnitWalk {
     std::uint32_t wx = 0, wy = 0;
 };
 
-/// The walk for `s` (target pixels to source pixels), computed in pixman's
-/// 16.16 fixed point from the origin placeSource would use; false when `s` is
-/// not such a walk (a scale other than 1 or -1, a turn).
+/// The unit walk for `s` (target pixels to source pixels): its scaled walk
+/// when that steps by exactly one texel (forwards or mirrored); false when
+/// `s` is not such a walk (a scale other than 1 or -1, a turn).
 bool unitWalk(const Affine& s, const Box& box, UnitWalk& walk) {
-    // placeSource measures from the target's origin when that fits, else from the box's corner.
-    Affine m = s;
-    int ox = 0, oy = 0;
-    pixman_fixed_t f[6];
-    const auto fits = [&](const Affine& t) {
-        return toFixed(t.a, f[0]) && toFixed(t.b, f[1]) && toFixed(t.c, f[2]) && toFixed(t.d, f[3]) &&
-               toFixed(t.tx, f[4]) && toFixed(t.ty, f[5]);
-    };
-    if (!fits(m)) {
-        m = s.after(Affine{1, 0, 0, 1, double(box.x0), double(box.y0)});
-        ox = box.x0;
-        oy = box.y0;
-        if (!fits(m)) return false;
-    }
+    ScaledWalk scaled;
+    if (!scaledWalk(s, box, scaled)) return false;
     constexpr std::int64_t kOne = 65536;
-    if ((f[0] != kOne && f[0] != -kOne) || (f[3] != kOne && f[3] != -kOne) || f[1] != 0 || f[2] != 0) return false;
-    // The sample of pixel centre p + 0.5, less half a texel: a (p + 0.5) + t - 0.5.
-    const auto at = [](std::int64_t scale, std::int64_t p, std::int64_t t) {
-        return scale * p + (scale - kOne) / 2 + t;
-    };
-    const std::int64_t u = at(f[0], box.x0 - ox, f[4]);
-    const std::int64_t v = at(f[3], box.y0 - oy, f[5]);
-    walk.col0 = u >> 16;  // arithmetic: floor
-    walk.row0 = v >> 16;
-    walk.sx = f[0] > 0 ? 1 : -1;
-    walk.sy = f[3] > 0 ? 1 : -1;
-    walk.wx = static_cast<std::uint32_t>((u >> 9) & 0x7f);
-    walk.wy = static_cast<std::uint32_t>((v >> 9) & 0x7f);
+    if ((scaled.du != kOne && scaled.du != -kOne) || (scaled.dv != kOne && scaled.dv != -kOne)) return false;
+    walk.col0 = scaled.u0 >> 16;  // arithmetic: floor
+    walk.row0 = scaled.v0 >> 16;
+    walk.sx = scaled.du > 0 ? 1 : -1;
+    walk.sy = scaled.dv > 0 ? 1 : -1;
+    walk.wx = static_cast<std::uint32_t>((scaled.u0 >> 9) & 0x7f);
+    walk.wy = static_cast<std::uint32_t>((scaled.v0 >> 9) & 0x7f);
     return true;
 }
 
@@ -1108,48 +1134,6 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         for (i = i1; i < n; ++i) edge(i);
     }
     return box.area();
-}
-
-/// How an unturned quad at any other scale (a thumbnail drawn at half its
-/// size, a tool grown or shrunk a little) walks its source as pixman's
-/// bilinear filter does: the 16.16 sample of the box's first pixel, as
-/// pixman transforms the pixel's centre and then takes half a texel off, and
-/// the steps from one target pixel to the next, the transform's own
-/// coefficients. Target column i reads texel column (u0 + i du) >> 16 and its
-/// right neighbour with the 7-bit weight of that coordinate; rows likewise.
-struct ScaledWalk {
-    std::int64_t u0 = 0, v0 = 0;
-    std::int64_t du = 0, dv = 0;
-};
-
-/// The walk for `s` (target pixels to source pixels), in pixman's 16.16
-/// fixed point from the origin placeSource would use; false when `s` turns
-/// the quad or does not fit fixed point.
-bool scaledWalk(const Affine& s, const Box& box, ScaledWalk& walk) {
-    Affine m = s;
-    int ox = 0, oy = 0;
-    pixman_fixed_t f[6];
-    const auto fits = [&](const Affine& t) {
-        return toFixed(t.a, f[0]) && toFixed(t.b, f[1]) && toFixed(t.c, f[2]) && toFixed(t.d, f[3]) &&
-               toFixed(t.tx, f[4]) && toFixed(t.ty, f[5]);
-    };
-    if (!fits(m)) {
-        m = s.after(Affine{1, 0, 0, 1, double(box.x0), double(box.y0)});
-        ox = box.x0;
-        oy = box.y0;
-        if (!fits(m)) return false;
-    }
-    if (f[1] != 0 || f[2] != 0 || f[0] == 0 || f[3] == 0) return false;
-    // Pixman's transform of the centre p + 1/2 (its 64-bit sum, the half
-    // rounded up), less half a texel.
-    const auto at = [](std::int64_t scale, std::int64_t p, std::int64_t t) {
-        return scale * p + t + ((scale * 0x8000 + 0x8000) >> 16) - 0x8000;
-    };
-    walk.u0 = at(f[0], box.x0 - ox, f[4]);
-    walk.v0 = at(f[3], box.y0 - oy, f[5]);
-    walk.du = f[0];
-    walk.dv = f[3];
-    return true;
 }
 
 /// Pixman's 7-bit bilinear sum of four texels, per channel: (top (128 - wy)

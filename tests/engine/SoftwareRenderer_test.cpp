@@ -878,6 +878,63 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
     AutoreleasePool::drain();
 }
 
+/// What the renderer shows for a fan or soup of triangles: `bg` (a `side`
+/// square) drawn whole, then `verts` of `tex` over it.
+std::vector<std::uint32_t> trianglesOverBackdrop(Texture2D& bg, const Texture2D& tex, int side,
+                                                 const std::vector<TexturedVertex>& verts, std::uint8_t opacity) {
+    QuadCommand under;
+    under.texture = &bg;
+    under.source = Rect(0, 0, float(side), float(side));
+    under.size = Size(float(side), float(side));
+    under.toTarget = {1, 0, 0, -1, 0, float(side)};
+    SoftwareRenderer r;
+    r.beginFrame(side, side);
+    r.drawQuad(under);
+    r.drawTriangles(tex, verts, Color3B::white(), opacity, BlendFunc::normal());
+    r.endFrame();
+    const FramePixels got = r.frame();
+    return {got.pixels, got.pixels + std::size_t(side) * std::size_t(side)};
+}
+
+/// Pixman's own pixels for the same: the triangles' coverage over the frame
+/// (kept in `coverage`, one byte a pixel), faded by `opacity`, then
+/// `picture` shifted by (shiftX, shiftY), edges padded, through it OVER
+/// `backdrop`.
+std::vector<std::uint32_t> pixmanTriangles(const std::vector<std::uint32_t>& backdrop,
+                                           const std::vector<std::uint32_t>& picture, int side,
+                                           const std::vector<TexturedVertex>& verts, std::uint8_t opacity,
+                                           int shiftX, int shiftY, std::vector<std::uint8_t>& coverage) {
+    std::vector<std::uint32_t> want = backdrop, source = picture;
+    const int stride = (side + 3) & ~3;
+    std::vector<std::uint32_t> maskBits(std::size_t(stride) * std::size_t(side) / 4, 0);
+    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, side, side, maskBits.data(), stride);
+    std::vector<pixman_triangle_t> tris;
+    const auto fx = [](float v) { return pixman_double_to_fixed(v); };
+    for (std::size_t i = 0; i + 2 < verts.size(); i += 3)
+        tris.push_back({{fx(verts[i].position.x), fx(verts[i].position.y)},
+                        {fx(verts[i + 1].position.x), fx(verts[i + 1].position.y)},
+                        {fx(verts[i + 2].position.x), fx(verts[i + 2].position.y)}});
+    pixman_add_triangles(mask, 0, 0, int(tris.size()), tris.data());
+    if (opacity != 255) {
+        const pixman_color_t fade{0, 0, 0, std::uint16_t(opacity * 257)};
+        pixman_image_t* solid = pixman_image_create_solid_fill(&fade);
+        pixman_image_composite32(PIXMAN_OP_IN, solid, nullptr, mask, 0, 0, 0, 0, 0, 0, side, side);
+        pixman_image_unref(solid);
+    }
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, want.data(), side * 4);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, source.data(), side * 4);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, shiftX, shiftY, 0, 0, 0, 0, side, side);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    pixman_image_unref(mask);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(maskBits.data());
+    coverage.assign(std::size_t(side) * std::size_t(side), 0);
+    for (int y = 0; y < side; ++y)
+        std::copy_n(bytes + std::size_t(y) * std::size_t(stride), side, coverage.begin() + std::ptrdiff_t(y) * side);
+    return want;
+}
+
 // A fan of triangles over a picture read one texel per pixel (a radial
 // wipe's wedge cutting a grabbed scene) is composited by the renderer itself
 // through the fan's coverage. It must give pixman's own pixels: the same
@@ -916,50 +973,14 @@ TEST(SoftwareRendererWalks, WholePixelFansGivePixmansPixels) {
             };
             for (const Vec2 p : {centre, rim(a), rim(b)}) fan.push_back({p, {p.x + c.shiftX, p.y + c.shiftY}});
         }
-        QuadCommand under;
-        under.texture = bg.get();
-        under.source = Rect(0, 0, kFrame, kFrame);
-        under.size = Size(kFrame, kFrame);
-        under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
-        SoftwareRenderer r;
-        r.beginFrame(kFrame, kFrame);
-        r.drawQuad(under);
-        r.drawTriangles(*tex, fan, Color3B::white(), c.opacity, BlendFunc::normal());
-        r.endFrame();
-
-        // Pixman: the fan's coverage over the whole frame, faded, then the source through it.
-        std::vector<std::uint32_t> want = backdrop;
-        std::vector<std::uint32_t> source = picture;
-        std::vector<std::uint32_t> coverage(kFrame * kFrame / 4, 0);
-        pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kFrame, kFrame, coverage.data(), kFrame);
-        std::vector<pixman_triangle_t> tris;
-        for (std::size_t i = 0; i + 2 < fan.size(); i += 3) {
-            const auto fx = [](float v) { return pixman_double_to_fixed(v); };
-            tris.push_back({{fx(fan[i].position.x), fx(fan[i].position.y)},
-                            {fx(fan[i + 1].position.x), fx(fan[i + 1].position.y)},
-                            {fx(fan[i + 2].position.x), fx(fan[i + 2].position.y)}});
-        }
-        pixman_add_triangles(mask, 0, 0, int(tris.size()), tris.data());
-        if (c.opacity != 255) {
-            const pixman_color_t fade{0, 0, 0, std::uint16_t(c.opacity * 257)};
-            pixman_image_t* solid = pixman_image_create_solid_fill(&fade);
-            pixman_image_composite32(PIXMAN_OP_IN, solid, nullptr, mask, 0, 0, 0, 0, 0, 0, kFrame, kFrame);
-            pixman_image_unref(solid);
-        }
-        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, want.data(), kFrame * 4);
-        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, source.data(), kFrame * 4);
-        pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, int(c.shiftX), int(c.shiftY), 0, 0, 0, 0, kFrame,
-                                 kFrame);
-        pixman_image_unref(src);
-        pixman_image_unref(dst);
-        pixman_image_unref(mask);
+        const std::vector<std::uint32_t> got = trianglesOverBackdrop(*bg, *tex, kFrame, fan, c.opacity);
+        std::vector<std::uint8_t> cover;
+        const std::vector<std::uint32_t> want =
+            pixmanTriangles(backdrop, picture, kFrame, fan, c.opacity, int(c.shiftX), int(c.shiftY), cover);
 
         int differing = 0, rim = 0, changed = 0;
-        const FramePixels got = r.frame();
-        const auto* cover = reinterpret_cast<const std::uint8_t*>(coverage.data());
         for (int i = 0; i < kFrame * kFrame; ++i) {
-            differing += got.pixels[i] != want[i];
+            differing += got[i] != want[i];
             rim += cover[i] != 0 && cover[i] != 255 && cover[i] != c.opacity;
             changed += want[i] != backdrop[i];
         }
@@ -1006,8 +1027,7 @@ TEST(SoftwareRendererWalks, TriangleSoupsGivePixmansCoverage) {
             return double(state >> 8) / double(1u << 24);
         };
         std::vector<TexturedVertex> verts;
-        std::vector<pixman_triangle_t> tris;
-        while (int(tris.size()) < soup.triangles) {
+        while (int(verts.size()) < 3 * soup.triangles) {
             std::array<Vec2, 3> p;
             for (Vec2& v : p) {
                 v.x = float(soup.from + (soup.to - soup.from) * next());
@@ -1023,36 +1043,14 @@ TEST(SoftwareRendererWalks, TriangleSoupsGivePixmansCoverage) {
                                 (double(p[2].x) - p[0].x) * (double(p[1].y) - p[0].y);
             if (std::abs(area) < 0.5) continue;  // the compositor skips collapsed ones
             for (const Vec2& v : p) verts.push_back({v, v});
-            const auto fx = [](float v) { return pixman_double_to_fixed(v); };
-            tris.push_back({{fx(p[0].x), fx(p[0].y)}, {fx(p[1].x), fx(p[1].y)}, {fx(p[2].x), fx(p[2].y)}});
         }
-        QuadCommand under;
-        under.texture = bg.get();
-        under.source = Rect(0, 0, kFrame, kFrame);
-        under.size = Size(kFrame, kFrame);
-        under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
-        SoftwareRenderer r;
-        r.beginFrame(kFrame, kFrame);
-        r.drawQuad(under);
-        r.drawTriangles(*tex, verts, Color3B::white(), 255, BlendFunc::normal());
-        r.endFrame();
-
-        std::vector<std::uint32_t> want = backdrop, source = picture;
-        std::vector<std::uint32_t> coverage(kFrame * kFrame / 4, 0);
-        pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kFrame, kFrame, coverage.data(), kFrame);
-        pixman_add_triangles(mask, 0, 0, int(tris.size()), tris.data());
-        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, want.data(), kFrame * 4);
-        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFrame, kFrame, source.data(), kFrame * 4);
-        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kFrame, kFrame);
-        pixman_image_unref(src);
-        pixman_image_unref(dst);
-        pixman_image_unref(mask);
+        const std::vector<std::uint32_t> got = trianglesOverBackdrop(*bg, *tex, kFrame, verts, 255);
+        std::vector<std::uint8_t> cover;
+        const std::vector<std::uint32_t> want = pixmanTriangles(backdrop, picture, kFrame, verts, 255, 0, 0, cover);
 
         int differing = 0, rim = 0;
-        const FramePixels got = r.frame();
-        const auto* cover = reinterpret_cast<const std::uint8_t*>(coverage.data());
         for (int i = 0; i < kFrame * kFrame; ++i) {
-            differing += got.pixels[i] != want[i];
+            differing += got[i] != want[i];
             rim += cover[i] != 0 && cover[i] != 255;
         }
         EXPECT_EQ(differing, 0) << soup.name;
