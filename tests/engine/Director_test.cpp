@@ -196,7 +196,11 @@ TEST_F(DirectorTest, FramesRunSlicedWorkUntilItIsDone) {
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 2}));
     EXPECT_FALSE(BackgroundWork::busy());
     BackgroundWork::setEnabled(true);
-    EXPECT_FALSE(BackgroundWork::postSlices([] { return true; })) << "with workers, work is posted whole";
+    // The browser build has no workers to turn back on: there sliced work is
+    // all there is.
+    EXPECT_EQ(BackgroundWork::postSlices([] { return true; }), !BackgroundWork::available())
+        << "with workers, work is posted whole";
+    BackgroundWork::drain();
 }
 
 }  // namespace
