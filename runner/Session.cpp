@@ -74,6 +74,7 @@ public:
         m_inner->strokeRect(rect, toTarget, color);
     }
     void pushTarget(engine::Texture2D& target) override { m_inner->pushTarget(target); }
+    void pushBlackTarget(engine::Texture2D& target) override { m_inner->pushBlackTarget(target); }
     void popTarget() override { m_inner->popTarget(); }
     [[nodiscard]] engine::Size targetSize() const override { return m_inner->targetSize(); }
     void invalidate() override {

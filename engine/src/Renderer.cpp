@@ -5,6 +5,11 @@
 
 namespace engine {
 
+void Renderer::pushBlackTarget(Texture2D& target) {
+    target.fill(0xff000000u);
+    pushTarget(target);
+}
+
 void NullRenderer::pushTarget(Texture2D& target) { m_targets.push_back(&target); }
 
 void NullRenderer::popTarget() {

@@ -1537,13 +1537,42 @@ void SoftwareRenderer::endFrame() {
 
 SoftwareRenderer::Target SoftwareRenderer::drawTarget() {
     const Target t = current();
-    if (!t.texture) clearFrameOutside(0, 0, 0, 0);
+    settleBlackOutside(t, 0, 0, 0, 0);
     return t;
+}
+
+bool SoftwareRenderer::blackPending(const Target& t) const {
+    return t.texture ? !m_targets.empty() && m_targets.back().blackPending : m_clearPending;
+}
+
+void SoftwareRenderer::settleBlackOutside(const Target& t, int x0, int y0, int x1, int y1) {
+    if (!t.texture) {
+        clearFrameOutside(x0, y0, x1, y1);
+        return;
+    }
+    Pushed& top = m_targets.back();
+    if (!top.blackPending) return;
+    top.blackPending = false;
+    const Box k = Box{x0, y0, x1, y1}.intersect({0, 0, t.width, t.height});
+    std::uint32_t* px = t.texture->mutableData();
+    const auto fill = [&](int ya, int yb, int xa, int xb) {
+        for (int y = ya; y < yb; ++y)
+            std::fill(px + std::size_t(y) * std::size_t(t.width) + std::size_t(xa),
+                      px + std::size_t(y) * std::size_t(t.width) + std::size_t(xb), kOpaqueBlack);
+    };
+    if (k.empty()) {
+        fill(0, t.height, 0, t.width);
+        return;
+    }
+    fill(0, k.y0, 0, t.width);
+    fill(k.y0, k.y1, 0, k.x0);
+    fill(k.y0, k.y1, k.x1, t.width);
+    fill(k.y1, t.height, 0, t.width);
 }
 
 SoftwareRenderer::Target SoftwareRenderer::current() const {
     if (!m_targets.empty()) {
-        Texture2D* t = m_targets.back();
+        Texture2D* t = m_targets.back().texture;
         return {t, t->pixmanImage(), t->pixelsWide(), t->pixelsHigh()};
     }
     return {nullptr, m_frameImage, m_frameWidth, m_frameHeight};
@@ -1604,7 +1633,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // source with transparent surroundings (not padded) reads from a copy
     // framed in transparent texels, so its rim loads four texels at once too.
     const auto paintSpans = [&](const SpanPaint& paint) {
-        if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
+        settleBlackOutside(dst, 0, 0, 0, 0);
         const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         int stride = tex.pixelsWide(), border = 0;
         SpanPaint spans = paint;
@@ -1647,7 +1676,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     } else if (overOrAdd) {
         walks = unitWalk(targetToSub, box, walk);
     }
-    const bool onBlack = !dst.texture && m_clearPending && op == PIXMAN_OP_OVER;
+    const bool onBlack = blackPending(dst) && op == PIXMAN_OP_OVER;
     const bool tinted = !(q.color == Color3B::white());
     // Small tinted quads that do not walk (particles, scaled) are tinted in
     // the span loop rather than through a tinted copy made for each draw;
@@ -1692,9 +1721,9 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
         const UnitMode mode = onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
         if (onBlack)
-            clearFrameOutside(box.x0, box.y0, box.x1, box.y1);
-        else if (!dst.texture)
-            clearFrameOutside(0, 0, 0, 0);
+            settleBlackOutside(dst, box.x0, box.y0, box.x1, box.y1);
+        else
+            settleBlackOutside(dst, 0, 0, 0, 0);
         m_compositedPixels += compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
                                             pixman_image_get_stride(dst.image) / 4, box, walk, q.opacity, mode);
         ++m_drawCount;
@@ -1723,16 +1752,16 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
                 const UnitMode mode =
                     onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
                 if (onBlack)
-                    clearFrameOutside(box.x0, box.y0, box.x1, box.y1);
-                else if (!dst.texture)
-                    clearFrameOutside(0, 0, 0, 0);
+                    settleBlackOutside(dst, box.x0, box.y0, box.x1, box.y1);
+                else
+                    settleBlackOutside(dst, 0, 0, 0, 0);
                 m_compositedPixels += compositeUnit(copy, w, h, w, pixman_image_get_data(dst.image),
                                                     pixman_image_get_stride(dst.image) / 4, box, UnitWalk{}, q.opacity,
                                                     mode);
                 ++m_drawCount;
                 return;
             }
-            if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
+            settleBlackOutside(dst, 0, 0, 0, 0);
             ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, copy, w * 4));
             if (!src) return;
             ImageRef mask(opacityMask(q.opacity));
@@ -1742,7 +1771,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
             return;
         }
     }
-    if (!dst.texture) clearFrameOutside(0, 0, 0, 0);
+    settleBlackOutside(dst, 0, 0, 0, 0);
     ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));
     if (!src) return;
     ImageRef mask(opacityMask(q.opacity));
@@ -1944,14 +1973,23 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
     ++m_drawCount;
 }
 
-void SoftwareRenderer::pushTarget(Texture2D& target) { m_targets.push_back(&target); }
+void SoftwareRenderer::pushTarget(Texture2D& target) { m_targets.push_back({&target, false}); }
+
+void SoftwareRenderer::pushBlackTarget(Texture2D& target) {
+    // Its pixels come from the compositor's black and its draws from here
+    // on; what they were before is of no use.
+    target.pixelsChanged();
+    m_targets.push_back({&target, true});
+}
 
 void SoftwareRenderer::popTarget() {
     if (m_targets.empty()) {
         logOnce("SoftwareRenderer:pop", "SoftwareRenderer: popTarget without pushTarget; ignored");
         return;
     }
-    Texture2D* t = m_targets.back();
+    // Nothing drawn, or nothing that covered it: black all over.
+    settleBlackOutside(current(), 0, 0, 0, 0);
+    Texture2D* t = m_targets.back().texture;
     m_targets.pop_back();
     t->pixelsDrawn();  // tinted copies of it are stale now
 }

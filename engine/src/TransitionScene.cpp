@@ -584,9 +584,7 @@ bool TransitionScene::grab(Renderer& renderer, Scene* scene, Texture2D*& texture
         texture->retain();
     }
     // Scenes draw over opaque black, as they would into the frame.
-    std::uint32_t* px = texture->mutableData();
-    std::fill(px, px + static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFF000000u);
-    renderer.pushTarget(*texture);
+    renderer.pushBlackTarget(*texture);
     scene->visit(renderer, transform);
     renderer.popTarget();
     return true;

@@ -1291,6 +1291,92 @@ TEST_F(SoftwareRendererTest, RenderTargetsRedirectDrawingEvenOutsideAFrame) {
     EXPECT_EQ(r.targetSize(), Size(kSide, kSide));
 }
 
+// A texture pushed to start black puts the black off until its first draw,
+// as the frame's clear is. Whatever is drawn into it, and whatever it held
+// before, it must come out exactly as the same draws over a texture filled
+// black first.
+TEST_F(SoftwareRendererTest, ABlackTargetComesOutAsDrawingOverAFilledOne) {
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    RefPtr<Texture2D> half(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, testing::kClear));
+    RefPtr<Texture2D> backdrop(testing::solidTexture(40, 30, {10, 200, 30, 255}));
+    RefPtr<Texture2D> patch(testing::solidTexture(30, 20, {200, 20, 130, 255}));
+    RefPtr<Texture2D> inner(Texture2D::createEmpty(8, 8));
+    const auto quad = [](Texture2D* t, AffineTransform toTarget, BlendFunc blend = BlendFunc::normal()) {
+        QuadCommand q;
+        q.texture = t;
+        q.source = Rect(0, 0, float(t->pixelsWide()), float(t->pixelsHigh()));
+        q.size = Size(float(t->pixelsWide()), float(t->pixelsHigh()));
+        q.toTarget = toTarget;
+        q.blend = blend;
+        return q;
+    };
+    using Draw = std::function<void(SoftwareRenderer&)>;
+    struct Case {
+        const char* name;
+        Draw draw;
+    };
+    const Case cases[] = {
+        {"nothing", [](SoftwareRenderer&) {}},
+        {"an opaque picture inside it, then a square",
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(patch.get(), {1, 0, 0, -1, 5, 25}));
+             s.drawQuad(quad(red.get(), {1, 0, 0, -1, 10.4f, 20}));
+         }},
+        {"a half-clear picture at a fractional place first",
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 20.3f, 30.6f}));
+         }},
+        {"a picture half faded first",
+         [&](SoftwareRenderer& s) {
+             QuadCommand q = quad(backdrop.get(), {1, 0, 0, -1, 0, 30});
+             q.opacity = 128;
+             s.drawQuad(q);
+         }},
+        {"a turned picture first",
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
+         }},
+        {"an added picture first",
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 5, 20}, BlendFunc::additive()));
+         }},
+        {"a shape first",
+         [&](SoftwareRenderer& s) {
+             s.fillRect(Size(20, 10), {1, 0, 0, -1, 3, 12}, {0, 0, 255, 128});
+         }},
+        {"a fan first",
+         [&](SoftwareRenderer& s) {
+             const TexturedVertex tri[3] = {{{2, 2}, {0, 0}}, {{40, 2}, {8, 0}}, {{2, 30}, {0, 8}}};
+             s.drawTriangles(*red, tri, Color3B::white(), 255, BlendFunc::normal());
+         }},
+        {"another target drawn into first, then a backdrop",
+         [&](SoftwareRenderer& s) {
+             s.pushTarget(*inner);
+             s.drawQuad(quad(red.get(), {1, 0, 0, -1, 0, 8}));
+             s.popTarget();
+             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
+         }},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Texture2D> put(Texture2D::createEmpty(40, 30)), filled(Texture2D::createEmpty(40, 30));
+        put->fill(0xffffffffu);  // what it held before must not show
+        filled->fill(0xff000000u);
+        r.beginFrame(kSide, kSide);
+        r.pushBlackTarget(*put);
+        c.draw(r);
+        r.popTarget();
+        r.pushTarget(*filled);
+        c.draw(r);
+        r.popTarget();
+        r.endFrame();
+        int differing = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) differing += put->pixel(x, y) != filled->pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_TRUE(frameIsBlack()) << c.name;
+    }
+}
+
 TEST_F(SoftwareRendererTest, SavedFrameReadsBackEqual) {
     testing::ScratchDir dir("frame");
     RefPtr<Texture2D> t(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, kWhite));

@@ -59,6 +59,11 @@ public:
     /// The stack keeps the texture, so a temporary one would dangle.
     void pushTarget(Texture2D&&) = delete;
     virtual void popTarget() = 0;
+    /// pushTarget() onto a texture whose pixels start opaque black all over,
+    /// as the frame's do (a scene grabbed whole for a transition). A
+    /// compositor may put the black off until it knows what the first draw
+    /// leaves uncovered; here it is written at once.
+    virtual void pushBlackTarget(Texture2D& target);
     /// Pixel size of the current target (frame or texture).
     [[nodiscard]] virtual Size targetSize() const = 0;
 
@@ -78,6 +83,8 @@ public:
     void fillRect(Size, const AffineTransform&, Color4B) override {}
     void strokeRect(const Rect&, const AffineTransform&, Color4B) override {}
     void pushTarget(Texture2D& target) override;
+    /// Writes no pixels, black ones neither.
+    void pushBlackTarget(Texture2D& target) override { pushTarget(target); }
     void popTarget() override;
     [[nodiscard]] Size targetSize() const override;
 

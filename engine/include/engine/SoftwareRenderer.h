@@ -64,6 +64,10 @@ public:
     /// outside beginFrame()/endFrame() too (render textures in touch handlers).
     /// The texture must outlive its time on the stack.
     void pushTarget(Texture2D& target) override;
+    /// The black is put off as the frame's clear is: a first draw that
+    /// writes every pixel of its box (a scene's backdrop) is composited over
+    /// black where it lies, and only what it leaves is filled.
+    void pushBlackTarget(Texture2D& target) override;
     void popTarget() override;
     [[nodiscard]] Size targetSize() const override;
     /// Depth of the render-target stack (0: drawing into the frame).
@@ -97,9 +101,21 @@ private:
         int width = 0;
         int height = 0;
     };
+    struct Pushed {
+        Texture2D* texture = nullptr;
+        /// Its pixels are to be opaque black before anything is drawn (pushBlackTarget()).
+        bool blackPending = false;
+    };
     [[nodiscard]] Target current() const;
-    /// current(), with the frame's pending clear done first when it is the frame.
+    /// current(), with its pending black (the frame's clear or a black
+    /// target's fill) done first.
     [[nodiscard]] Target drawTarget();
+    /// Whether `t`, the current target, is still to be made opaque black.
+    [[nodiscard]] bool blackPending(const Target& t) const;
+    /// Makes the current target `t` opaque black if that is pending, leaving
+    /// the pixel box [x0, x1) x [y0, y1) alone (its caller writes every pixel
+    /// of it).
+    void settleBlackOutside(const Target& t, int x0, int y0, int x1, int y1);
     /// Does a pending clear of the frame, leaving the pixel box [x0, x1) x
     /// [y0, y1) alone (its caller writes every pixel of it).
     void clearFrameOutside(int x0, int y0, int x1, int y1) const;
@@ -127,7 +143,7 @@ private:
     pixman_image* m_frameImage = nullptr;
     int m_frameWidth = 0;
     int m_frameHeight = 0;
-    std::vector<Texture2D*> m_targets;
+    std::vector<Pushed> m_targets;
     std::vector<std::uint32_t> m_scratch;  // on-the-fly tint
     std::vector<std::uint8_t> m_maskScratch;
     unsigned long m_drawCount = 0;
