@@ -1266,6 +1266,37 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
     };
     thread_local std::vector<Walk> walks;
     walks.clear();
+    // A trapezoid's span on a sample row adds, to each pixel, its samples
+    // right of the left edge less those right of the right edge: summed over
+    // trapezoids, that is a sum over edges, and an edge two neighbours share
+    // (every inner edge of a fan) adds and takes away the same samples.
+    // Pixman adds nothing where a span's ends have crossed, so only the
+    // trapezoids whose edges never come within a few 1/65536 of each other
+    // on a sample row go by their edges (the rest are walked whole, above):
+    // their edges are pieces of lines, each with the rows it is on and +1
+    // (a left edge) or -1, and a line's pieces from all trapezoids are
+    // walked as one, over the rows where their sum is not zero.
+    struct LinePiece {
+        std::array<pixman_fixed_t, 4> line;  // upper end, then lower (as pixman orders them)
+        pixman_fixed_t t, b;
+        int sign;
+    };
+    thread_local std::vector<LinePiece> pieces;
+    pieces.clear();
+    const auto lineKey = [](const pixman_line_fixed_t& l) {
+        const bool upFirst = l.p1.y < l.p2.y || (l.p1.y == l.p2.y && l.p1.x <= l.p2.x);
+        const pixman_point_fixed_t &a = upFirst ? l.p1 : l.p2, &c = upFirst ? l.p2 : l.p1;
+        return std::array<pixman_fixed_t, 4>{a.y, a.x, c.y, c.x};
+    };
+    // The line's x at y (both in the mask's 16.16), exactly enough for a margin of a few units.
+    const auto lineX = [&](const pixman_line_fixed_t& l, pixman_fixed_t y) {
+        const double y1 = double(l.p1.y) + 65536.0 * yo, y2 = double(l.p2.y) + 65536.0 * yo;
+        const double x1 = double(l.p1.x) + 65536.0 * xo, x2 = double(l.p2.x) + 65536.0 * xo;
+        return x1 + (double(y) - y1) * (x2 - x1) / (y2 - y1);
+    };
+    // Pixman's edges are within one unit of the true lines: a gap of four
+    // leaves room for that on both and for the rounding of lineX.
+    constexpr double kLooseGap = 4.0;
     const auto trapezoid = [&](const pixman_trapezoid_t& trap) {
         if (trap.left.p1.y == trap.left.p2.y || trap.right.p1.y == trap.right.p2.y || trap.bottom <= trap.top) return;
         pixman_fixed_t t = trap.top + pixman_int_to_fixed(yo);
@@ -1275,6 +1306,14 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
         if (pixman_fixed_to_int(b) >= h) b = pixman_int_to_fixed(h) - 1;
         b = pixman_sample_floor_y(b, kBpp);
         if (b < t) return;
+        // The gap between the edges is linear in y: its least is at an end.
+        const double gap =
+            std::min(lineX(trap.right, t) - lineX(trap.left, t), lineX(trap.right, b) - lineX(trap.left, b));
+        if (gap >= kLooseGap) {
+            pieces.push_back({lineKey(trap.left), t, b, +1});
+            pieces.push_back({lineKey(trap.right), t, b, -1});
+            return;
+        }
         Walk walk;
         walk.y = t;
         walk.b = b;
@@ -1312,8 +1351,51 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
         trapezoid(first);
         trapezoid(second);
     }
-    if (walks.empty()) return;
+    // The sample rows after and before y.
+    const auto nextRow = [&](pixman_fixed_t y) {
+        return pixman_fixed_frac(y) == kLastRow ? y + kStepBig : y + kStepSmall;
+    };
+    const auto previousRow = [&](pixman_fixed_t y) {
+        return pixman_fixed_frac(y) == kFirstRow ? y - kStepBig : y - kStepSmall;
+    };
+    // A line walked over sample rows y to b, adding its samples `times` over.
+    struct EdgeRun {
+        pixman_edge_t e;
+        pixman_fixed_t y, b;
+        int times;
+    };
+    thread_local std::vector<EdgeRun> runs;
+    runs.clear();
+    std::sort(pieces.begin(), pieces.end(), [](const LinePiece& a, const LinePiece& c) { return a.line < c.line; });
+    thread_local std::vector<std::pair<pixman_fixed_t, int>> changes;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t j = i;
+        changes.clear();
+        for (; j < pieces.size() && pieces[j].line == pieces[i].line; ++j) {
+            changes.emplace_back(pieces[j].t, pieces[j].sign);
+            changes.emplace_back(nextRow(pieces[j].b), -pieces[j].sign);
+        }
+        std::sort(changes.begin(), changes.end());
+        const std::array<pixman_fixed_t, 4>& k = pieces[i].line;
+        const pixman_line_fixed_t line{{k[1], k[0]}, {k[3], k[2]}};
+        int times = 0;
+        for (std::size_t c = 0; c < changes.size();) {
+            const pixman_fixed_t from = changes[c].first;
+            for (; c < changes.size() && changes[c].first == from; ++c) times += changes[c].second;
+            if (times != 0 && c < changes.size()) {
+                EdgeRun run;
+                run.y = from;
+                run.b = previousRow(changes[c].first);
+                run.times = times;
+                pixman_line_fixed_edge_init(&run.e, kBpp, from, &line, xo, yo);
+                runs.push_back(run);
+            }
+        }
+        i = j;
+    }
+    if (walks.empty() && runs.empty()) return;
     std::sort(walks.begin(), walks.end(), [](const Walk& a, const Walk& c) { return a.y < c.y; });
+    std::sort(runs.begin(), runs.end(), [](const EdgeRun& a, const EdgeRun& c) { return a.y < c.y; });
 
     // Pixman's step of an edge to the next sample row, without its branch:
     // whether the error carries is a coin toss on a sloped edge, and the
@@ -1326,19 +1408,54 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
         e.x += e.signdx & carry;
     };
     // A pixel takes at most 255 from each trapezoid over it, and a
-    // difference at most twice that: 32 bits hold millions of them.
+    // difference at most twice that: 32 bits hold millions of them. The
+    // sums run from pixel -1, where an edge left of the mask puts what it
+    // adds to every pixel, to pixel w, past the last, where an edge right of
+    // it puts what it adds to none.
     thread_local std::vector<std::int32_t> sums;
-    sums.assign(static_cast<std::size_t>(w) + 1, 0);
-    thread_local std::vector<std::size_t> active;
+    sums.assign(static_cast<std::size_t>(w) + 2, 0);
+    thread_local std::vector<std::size_t> active, activeRuns;
     active.clear();
-    std::size_t next = 0;
-    for (int y = pixman_fixed_to_int(walks.front().y); y < h; ++y) {
+    activeRuns.clear();
+    std::size_t next = 0, nextRun = 0;
+    const int firstY = std::min(walks.empty() ? h : pixman_fixed_to_int(walks.front().y),
+                                runs.empty() ? h : pixman_fixed_to_int(runs.front().y));
+    for (int y = std::max(firstY, 0); y < h; ++y) {
         while (next < walks.size() && pixman_fixed_to_int(walks[next].y) == y) active.push_back(next++);
-        if (active.empty()) {
-            if (next == walks.size()) break;
+        while (nextRun < runs.size() && pixman_fixed_to_int(runs[nextRun].y) == y) activeRuns.push_back(nextRun++);
+        if (active.empty() && activeRuns.empty()) {
+            if (next == walks.size() && nextRun == runs.size()) break;
             continue;
         }
-        std::int32_t* row = sums.data();
+        std::int32_t* row = sums.data() + 1;
+        for (std::size_t k = 0; k < activeRuns.size();) {
+            EdgeRun& run = runs[activeRuns[k]];
+            bool done = false;
+            for (;;) {
+                const pixman_fixed_t x = run.e.x;
+                const int xi = pixman_fixed_to_int(x), xs = samplesLeftOf(x);
+                row[std::clamp(xi, -1, w)] += run.times * (kColumns - xs);
+                row[std::clamp(xi + 1, -1, w)] += run.times * xs;
+                if (run.y == run.b) {
+                    done = true;
+                    break;
+                }
+                if (pixman_fixed_frac(run.y) != kLastRow) {
+                    step(run.e, run.e.stepx_small, run.e.dx_small);
+                    run.y += kStepSmall;
+                } else {
+                    step(run.e, run.e.stepx_big, run.e.dx_big);
+                    run.y += kStepBig;
+                    break;
+                }
+            }
+            if (done) {
+                activeRuns[k] = activeRuns.back();
+                activeRuns.pop_back();
+            } else {
+                ++k;
+            }
+        }
         for (std::size_t k = 0; k < active.size();) {
             Walk& walk = walks[active[k]];
             bool done = false;
@@ -1381,7 +1498,8 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
             }
         }
         std::uint8_t* out = mask + static_cast<std::ptrdiff_t>(y) * stride;
-        std::int32_t total = 0;
+        std::int32_t total = row[-1];
+        row[-1] = 0;
         for (int x = 0; x < w; ++x) {
             total += row[x];
             row[x] = 0;
