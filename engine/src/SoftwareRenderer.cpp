@@ -1241,9 +1241,10 @@ unsigned long long compositeScaled(const std::uint32_t* src, int srcW, int srcH,
 /// pixels it crosses, saturating at 255. Pixman walks one trapezoid at a
 /// time down the whole mask, adding each span's partial pixels and its run
 /// of whole ones; a radial wipe's fan of long slices spent most of its
-/// frame there. Here the mask is walked row by row, every trapezoid over the
-/// row adding its spans as four differences to one row of sums held in
-/// cache, which is then summed once a pixel into the mask.
+/// frame there. Here the mask is walked row by row, every edge over the row
+/// adding what it starts or ends as two differences to one row of sums held
+/// in cache, which is then summed once a pixel into the mask; the edges two
+/// slices of a fan share cancel out and are never walked.
 void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yOff,
                   std::span<const pixman_triangle_t> tris) {
     // The a8 sample grid (pixman's for 8 bits a pixel).
