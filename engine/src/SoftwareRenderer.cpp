@@ -1401,12 +1401,38 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
     // Pixman's step of an edge to the next sample row, without its branch:
     // whether the error carries is a coin toss on a sloped edge, and the
     // missed guesses cost more than the rest of the sample row.
-    const auto step = [](pixman_edge_t& e, pixman_fixed_t stepx, pixman_fixed_t dx) {
-        e.x += stepx;
-        e.e += dx;
+    // `big`: the step across the gap between a pixel's last sample row and
+    // the next pixel's first.
+    const auto step = [](pixman_edge_t& e, bool big) {
+        e.x += big ? e.stepx_big : e.stepx_small;
+        e.e += big ? e.dx_big : e.dx_small;
         const std::int32_t carry = -std::int32_t(e.e > 0);
         e.e -= e.dy & carry;
         e.x += e.signdx & carry;
+    };
+    // A trapezoid's or an edge run's sample rows within the current pixel
+    // row, from y on, as pixman steps them: `add` takes each row's samples,
+    // `advance(big)` steps the edges to the next row. True once row b is done.
+    const auto sampleRows = [&](pixman_fixed_t& y, pixman_fixed_t b, auto&& add, auto&& advance) {
+        for (;;) {
+            add();
+            if (y == b) return true;
+            const bool big = pixman_fixed_frac(y) == kLastRow;
+            advance(big);
+            y += big ? kStepBig : kStepSmall;
+            if (big) return false;
+        }
+    };
+    // Walks each active item (`walked` says whether it is done) and drops those done.
+    const auto walkActive = [](std::vector<std::size_t>& list, auto&& walked) {
+        for (std::size_t k = 0; k < list.size();) {
+            if (walked(list[k])) {
+                list[k] = list.back();
+                list.pop_back();
+            } else {
+                ++k;
+            }
+        }
     };
     // A pixel takes at most 255 from each trapezoid over it, and a
     // difference at most twice that: 32 bits hold millions of them. The
@@ -1429,44 +1455,27 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
             continue;
         }
         std::int32_t* row = sums.data() + 1;
-        for (std::size_t k = 0; k < activeRuns.size();) {
-            EdgeRun& run = runs[activeRuns[k]];
-            bool done = false;
-            for (;;) {
-                const pixman_fixed_t x = run.e.x;
-                const int xi = pixman_fixed_to_int(x), xs = samplesLeftOf(x);
-                row[std::clamp(xi, -1, w)] += run.times * (kColumns - xs);
-                row[std::clamp(xi + 1, -1, w)] += run.times * xs;
-                if (run.y == run.b) {
-                    done = true;
-                    break;
-                }
-                if (pixman_fixed_frac(run.y) != kLastRow) {
-                    step(run.e, run.e.stepx_small, run.e.dx_small);
-                    run.y += kStepSmall;
-                } else {
-                    step(run.e, run.e.stepx_big, run.e.dx_big);
-                    run.y += kStepBig;
-                    break;
-                }
-            }
-            if (done) {
-                activeRuns[k] = activeRuns.back();
-                activeRuns.pop_back();
-            } else {
-                ++k;
-            }
-        }
-        for (std::size_t k = 0; k < active.size();) {
-            Walk& walk = walks[active[k]];
-            bool done = false;
-            // The trapezoid's sample rows in this pixel row, as pixman steps them.
-            for (;;) {
-                pixman_fixed_t lx = walk.l.x, rx = walk.r.x;
-                if (lx < 0) lx = 0;
-                // Beyond the right edge: the last pixel, wholly covered.
-                if (pixman_fixed_to_int(rx) >= w) rx = pixman_int_to_fixed(w) - 1;
-                if (rx > lx) {
+        walkActive(activeRuns, [&](std::size_t i) {
+            EdgeRun& run = runs[i];
+            return sampleRows(
+                run.y, run.b,
+                [&] {
+                    const int xi = pixman_fixed_to_int(run.e.x), xs = samplesLeftOf(run.e.x);
+                    row[std::clamp(xi, -1, w)] += run.times * (kColumns - xs);
+                    row[std::clamp(xi + 1, -1, w)] += run.times * xs;
+                },
+                [&](bool big) { step(run.e, big); });
+        });
+        walkActive(active, [&](std::size_t i) {
+            Walk& walk = walks[i];
+            return sampleRows(
+                walk.y, walk.b,
+                [&] {
+                    pixman_fixed_t lx = walk.l.x, rx = walk.r.x;
+                    if (lx < 0) lx = 0;
+                    // Beyond the right edge: the last pixel, wholly covered.
+                    if (pixman_fixed_to_int(rx) >= w) rx = pixman_int_to_fixed(w) - 1;
+                    if (rx <= lx) return;
                     const int lxi = pixman_fixed_to_int(lx), rxi = pixman_fixed_to_int(rx);
                     const int lxs = samplesLeftOf(lx), rxs = samplesLeftOf(rx);
                     // The samples from lx to rx as differences: pixel lxi takes
@@ -1475,29 +1484,12 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
                     row[lxi + 1] += lxs;
                     row[rxi] += rxs - kColumns;
                     row[rxi + 1] -= rxs;
-                }
-                if (walk.y == walk.b) {
-                    done = true;
-                    break;
-                }
-                if (pixman_fixed_frac(walk.y) != kLastRow) {
-                    step(walk.l, walk.l.stepx_small, walk.l.dx_small);
-                    step(walk.r, walk.r.stepx_small, walk.r.dx_small);
-                    walk.y += kStepSmall;
-                } else {
-                    step(walk.l, walk.l.stepx_big, walk.l.dx_big);
-                    step(walk.r, walk.r.stepx_big, walk.r.dx_big);
-                    walk.y += kStepBig;
-                    break;
-                }
-            }
-            if (done) {
-                active[k] = active.back();
-                active.pop_back();
-            } else {
-                ++k;
-            }
-        }
+                },
+                [&](bool big) {
+                    step(walk.l, big);
+                    step(walk.r, big);
+                });
+        });
         std::uint8_t* out = mask + static_cast<std::ptrdiff_t>(y) * stride;
         std::int32_t total = row[-1];
         row[-1] = 0;
