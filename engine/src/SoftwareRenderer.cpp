@@ -118,6 +118,26 @@ struct ImageRef {
 
 // --- internal functions ---------------------------------------------------------------------
 
+/// Sets the pixels of `region` (rows of `stridePx`) to `colour`, all but
+/// those inside `kept`: a target's put-off clear, around the box its first
+/// draw writes itself.
+void fillOutside(std::uint32_t* px, int stridePx, const Box& region, const Box& kept, std::uint32_t colour) {
+    const auto fill = [&](const Box& b) {
+        for (int y = b.y0; y < b.y1; ++y)
+            std::fill(px + std::size_t(y) * std::size_t(stridePx) + std::size_t(b.x0),
+                      px + std::size_t(y) * std::size_t(stridePx) + std::size_t(b.x1), colour);
+    };
+    const Box in = region.intersect(kept);
+    if (in.empty()) {
+        fill(region);
+        return;
+    }
+    fill({region.x0, region.y0, region.x1, in.y0});
+    fill({region.x0, in.y0, in.x0, in.y1});
+    fill({in.x1, in.y0, region.x1, in.y1});
+    fill({region.x0, in.y1, region.x1, region.y1});
+}
+
 int clampInt(double v, int lo, int hi) {
     if (!(v > lo)) return lo;  // also NaN
     if (v > hi) return hi;
@@ -1604,25 +1624,7 @@ void SoftwareRenderer::beginFrame(int widthPx, int heightPx) {
 void SoftwareRenderer::clearFrameOutside(int x0, int y0, int x1, int y1) const {
     if (!m_clearPending) return;
     m_clearPending = false;
-    const Box k = Box{x0, y0, x1, y1}.intersect({0, 0, m_frameWidth, m_frameHeight});
-    std::uint32_t* px = m_framePixels.data();
-    const auto fill = [&](const Box& b) {
-        for (int y = b.y0; y < b.y1; ++y)
-            std::fill(px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(b.x0),
-                      px + std::size_t(y) * std::size_t(m_frameWidth) + std::size_t(b.x1), kOpaqueBlack);
-    };
-    // Each run of neighbouring tiles of a tile row, less the kept box.
-    const auto fillOutsideKept = [&](const Box& r) {
-        const Box in = r.intersect(k);
-        if (in.empty()) {
-            fill(r);
-            return;
-        }
-        fill({r.x0, r.y0, r.x1, in.y0});
-        fill({r.x0, in.y0, in.x0, in.y1});
-        fill({in.x1, in.y0, r.x1, in.y1});
-        fill({r.x0, in.y1, r.x1, r.y1});
-    };
+    const Box kept{x0, y0, x1, y1};
     for (int ty = 0; ty < m_tilesHigh; ++ty) {
         std::uint8_t* row = m_tilesBefore.data() + static_cast<std::size_t>(ty) * m_tilesWide;
         for (int tx = 0; tx < m_tilesWide;) {
@@ -1632,8 +1634,11 @@ void SoftwareRenderer::clearFrameOutside(int x0, int y0, int x1, int y1) const {
             }
             const int from = tx;
             while (tx < m_tilesWide && row[tx]) row[tx++] = 0;
-            fillOutsideKept({from * kClearTile, ty * kClearTile, std::min(tx * kClearTile, m_frameWidth),
-                             std::min((ty + 1) * kClearTile, m_frameHeight)});
+            // The run of neighbouring tiles, less the kept box.
+            fillOutside(m_framePixels.data(), m_frameWidth,
+                        {from * kClearTile, ty * kClearTile, std::min(tx * kClearTile, m_frameWidth),
+                         std::min((ty + 1) * kClearTile, m_frameHeight)},
+                        kept, kOpaqueBlack);
         }
     }
 }
@@ -1664,21 +1669,8 @@ void SoftwareRenderer::settleBlackOutside(const Target& t, int x0, int y0, int x
     Pushed& top = m_targets.back();
     if (!top.blackPending) return;
     top.blackPending = false;
-    const Box k = Box{x0, y0, x1, y1}.intersect({0, 0, t.width, t.height});
-    std::uint32_t* px = t.texture->mutableData();
-    const auto fill = [&](int ya, int yb, int xa, int xb) {
-        for (int y = ya; y < yb; ++y)
-            std::fill(px + std::size_t(y) * std::size_t(t.width) + std::size_t(xa),
-                      px + std::size_t(y) * std::size_t(t.width) + std::size_t(xb), kOpaqueBlack);
-    };
-    if (k.empty()) {
-        fill(0, t.height, 0, t.width);
-        return;
-    }
-    fill(0, k.y0, 0, t.width);
-    fill(k.y0, k.y1, 0, k.x0);
-    fill(k.y0, k.y1, k.x1, t.width);
-    fill(k.y1, t.height, 0, t.width);
+    // mutableData(): the pixels it held are gone, and its tinted copies with them.
+    fillOutside(t.texture->mutableData(), t.width, {0, 0, t.width, t.height}, {x0, y0, x1, y1}, kOpaqueBlack);
 }
 
 SoftwareRenderer::Target SoftwareRenderer::current() const {
@@ -1829,12 +1821,18 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // Pixman copies whole-pixel placements fast itself (natively, see
     // kWalkWholePixelCopies); the walk takes the mirrored and fractional
     // ones, and the frame's first draw over black.
-    if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
-        const UnitMode mode = onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
-        if (onBlack)
+    // A walk writes every pixel of its box: onto a target still to be made
+    // black, it paints over black there and the rest is filled.
+    const auto walkMode = [&] {
+        if (onBlack) {
             settleBlackOutside(dst, box.x0, box.y0, box.x1, box.y1);
-        else
-            settleBlackOutside(dst, 0, 0, 0, 0);
+            return UnitMode::OverOnBlack;
+        }
+        settleBlackOutside(dst, 0, 0, 0, 0);
+        return op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over;
+    };
+    if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
+        const UnitMode mode = walkMode();
         m_compositedPixels += compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
                                             pixman_image_get_stride(dst.image) / 4, box, walk, q.opacity, mode);
         ++m_drawCount;
@@ -1860,12 +1858,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
                 compositeScaled(bits, subW, subH, strideBytes / 4, copy, w, Box{0, 0, w, h}, scaled, 255u,
                                 UnitMode::Add);
             if (kWalkWholePixelCopies || onBlack) {
-                const UnitMode mode =
-                    onBlack ? UnitMode::OverOnBlack : (op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over);
-                if (onBlack)
-                    settleBlackOutside(dst, box.x0, box.y0, box.x1, box.y1);
-                else
-                    settleBlackOutside(dst, 0, 0, 0, 0);
+                const UnitMode mode = walkMode();
                 m_compositedPixels += compositeUnit(copy, w, h, w, pixman_image_get_data(dst.image),
                                                     pixman_image_get_stride(dst.image) / 4, box, UnitWalk{}, q.opacity,
                                                     mode);
@@ -2087,9 +2080,7 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
 void SoftwareRenderer::pushTarget(Texture2D& target) { m_targets.push_back({&target, false}); }
 
 void SoftwareRenderer::pushBlackTarget(Texture2D& target) {
-    // Its pixels come from the compositor's black and its draws from here
-    // on; what they were before is of no use.
-    target.pixelsChanged();
+    // Filled (and so marked changed) by its first draw or its pop.
     m_targets.push_back({&target, true});
 }
 

@@ -878,6 +878,24 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
     AutoreleasePool::drain();
 }
 
+/// A side x side picture of varied colours, half-clear in places unless
+/// `opaque`, and an opaque backdrop of others, for the triangle tests.
+std::vector<std::uint32_t> patternPicture(int side, bool opaque) {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(side * side));
+    for (int i = 0; i < side * side; ++i)
+        px[i] = packPremultiplied({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 3),
+                                   static_cast<std::uint8_t>(i / 5),
+                                   opaque ? std::uint8_t(255) : static_cast<std::uint8_t>(60 + i % 196)});
+    return px;
+}
+std::vector<std::uint32_t> patternBackdrop(int side) {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(side * side));
+    for (int i = 0; i < side * side; ++i)
+        px[i] = packPremultiplied({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i % 256),
+                                   static_cast<std::uint8_t>(i * 11), 255});
+    return px;
+}
+
 /// What the renderer shows for a fan or soup of triangles: `bg` (a `side`
 /// square) drawn whole, then `verts` of `tex` over it.
 std::vector<std::uint32_t> trianglesOverBackdrop(Texture2D& bg, const Texture2D& tex, int side,
@@ -943,13 +961,7 @@ std::vector<std::uint32_t> pixmanTriangles(const std::vector<std::uint32_t>& bac
 // coverage, including the antialiased rim.
 TEST(SoftwareRendererWalks, WholePixelFansGivePixmansPixels) {
     constexpr int kFrame = 40;
-    std::vector<std::uint32_t> picture(kFrame * kFrame), backdrop(kFrame * kFrame);
-    for (int i = 0; i < kFrame * kFrame; ++i) {
-        picture[i] = packPremultiplied({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 3),
-                                        static_cast<std::uint8_t>(i / 5), static_cast<std::uint8_t>(60 + i % 196)});
-        backdrop[i] = packPremultiplied({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i % 256),
-                                         static_cast<std::uint8_t>(i * 11), 255});
-    }
+    const std::vector<std::uint32_t> picture = patternPicture(kFrame, false), backdrop = patternBackdrop(kFrame);
     RefPtr<Texture2D> tex(Texture2D::createWithPixels(picture, kFrame, kFrame));
     RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
     struct Case {
@@ -998,13 +1010,7 @@ TEST(SoftwareRendererWalks, WholePixelFansGivePixmansPixels) {
 // coverage gives, composited by pixman, to the bit.
 TEST(SoftwareRendererWalks, TriangleSoupsGivePixmansCoverage) {
     constexpr int kFrame = 48;
-    std::vector<std::uint32_t> picture(kFrame * kFrame), backdrop(kFrame * kFrame);
-    for (int i = 0; i < kFrame * kFrame; ++i) {
-        picture[i] = packPremultiplied({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 3),
-                                        static_cast<std::uint8_t>(i / 5), 255});
-        backdrop[i] = packPremultiplied({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i % 256),
-                                         static_cast<std::uint8_t>(i * 11), 255});
-    }
+    const std::vector<std::uint32_t> picture = patternPicture(kFrame, true), backdrop = patternBackdrop(kFrame);
     RefPtr<Texture2D> tex(Texture2D::createWithPixels(picture, kFrame, kFrame));
     RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
     struct Soup {
