@@ -119,8 +119,8 @@ struct ImageRef {
 // --- internal functions ---------------------------------------------------------------------
 
 /// Sets the pixels of `region` (rows of `stridePx`) to `colour`, all but
-/// those inside `kept`: a target's put-off clear, around the box its first
-/// draw writes itself.
+/// those inside `kept`: a target's put-off clear, around a box that a draw
+/// writes all by itself.
 void fillOutside(std::uint32_t* px, int stridePx, const Box& region, const Box& kept, std::uint32_t colour) {
     const auto fill = [&](const Box& b) {
         for (int y = b.y0; y < b.y1; ++y)
@@ -136,6 +136,31 @@ void fillOutside(std::uint32_t* px, int stridePx, const Box& region, const Box& 
     fill({region.x0, in.y0, in.x0, in.y1});
     fill({in.x1, in.y0, region.x1, in.y1});
     fill({region.x0, in.y1, region.x1, region.y1});
+}
+
+/// Calls `fill` with each run of neighbouring tiles of `tiles` (a row at a
+/// time, clipped to the w x h target) that is still to be cleared and meets
+/// the pixel box `box`, and marks them done.
+template <class Fill>
+void takeTilesUnder(std::vector<std::uint8_t>& tiles, int tilesWide, int& pending, int tile, int w, int h,
+                    const Box& box, Fill&& fill) {
+    if (pending == 0) return;
+    const Box area = box.intersect({0, 0, w, h});
+    if (area.empty()) return;
+    const int lastX = (area.x1 - 1) / tile;
+    for (int ty = area.y0 / tile; ty <= (area.y1 - 1) / tile; ++ty) {
+        std::uint8_t* row = tiles.data() + static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesWide);
+        for (int tx = area.x0 / tile; tx <= lastX;) {
+            if (!row[tx]) {
+                ++tx;
+                continue;
+            }
+            const int from = tx;
+            while (tx <= lastX && row[tx]) row[tx++] = 0;
+            pending -= tx - from;
+            fill(Box{from * tile, ty * tile, std::min(tx * tile, w), std::min((ty + 1) * tile, h)});
+        }
+    }
 }
 
 int clampInt(double v, int lo, int hi) {
@@ -1093,13 +1118,21 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             for (; i < len; ++i) paint(at(i), o[i]);
         }
     };
+    // Between two texel rows but on whole columns (a picture at a whole x
+    // and a fractional y), the sum above is (top (128 - wy) + bottom wy)
+    // 128 >> 14 on every channel, that is lerp7() of the two rows: the same
+    // steps as the one-row walk with the row below in place of the column
+    // to the right.
+    const bool downOnly = walk.wy != 0 && walk.wx == 0;
+    // The second texel of a pixel's pair and its weight.
+    const std::uint32_t w2 = downOnly ? walk.wy : walk.wx;
     for (int y = box.y0; y < box.y1; ++y) {
         const std::int64_t unclamped = walk.row0 + walk.sy * std::int64_t(y - box.y0);
         const std::int64_t row = clampRow(unclamped);
         const std::uint32_t* in = src + row * srcStridePx;
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
-        if (walk.wy) {
-            const std::uint32_t* below = src + clampRow(unclamped + 1) * srcStridePx;
+        const std::uint32_t* below = walk.wy ? src + clampRow(unclamped + 1) * srcStridePx : in;
+        if (walk.wy && !downOnly) {
 #ifdef __SSE2__
             if (n >= 4) {
                 paintTwoRows4(in, below, srcW, out, n, walk, opacity, mode);
@@ -1111,7 +1144,10 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         }
         const auto edge = [&](int i) {
             const std::int64_t c = walk.col0 + walk.sx * std::int64_t(i);
-            const std::uint32_t p = walk.wx ? lerp7(in[clampCol(c)], in[clampCol(c + 1)], walk.wx) : in[clampCol(c)];
+            const std::int64_t at = clampCol(c);
+            const std::uint32_t p = downOnly  ? lerp7(in[at], below[at], w2)
+                                    : walk.wx ? lerp7(in[at], in[clampCol(c + 1)], w2)
+                                              : in[at];
             paint(p, out[i]);
         };
         for (int i = 0; i < i0; ++i) edge(i);
@@ -1120,24 +1156,26 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             continue;
         }
         const std::uint32_t* base = in + walk.col0;
+        // Each pixel's second texel: the one to its right, or the one below.
+        const std::uint32_t* second = downOnly ? below + walk.col0 : base + 1;
         int i = i0;
 #ifdef __SSE2__
         for (; i + 4 <= i1; i += 4) {
-            // Four target pixels in order: texels col(i) .. col(i + 3), and their right neighbours.
+            // Four target pixels in order: texels col(i) .. col(i + 3), and their second texels.
             __m128i a, b = _mm_setzero_si128();
             if (walk.sx > 0) {
                 a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-                if (walk.wx) b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 1));
+                if (w2) b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
             } else {
                 a = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i - 3)));
-                if (walk.wx) b = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i - 2)));
+                if (w2) b = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second - i - 3)));
             }
-            paintUnit4(a, b, walk.wx, opacity, mode, out + i);
+            paintUnit4(a, b, w2, opacity, mode, out + i);
         }
 #endif
-        if (walk.wx == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
+        if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
             for (; i < i1; ++i) out[i] = base[i] | 0xff000000u;
-        } else if (walk.wx == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over) {
+        } else if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over) {
             // A whole-pixel copy: opaque texels replace, clear ones leave the target.
             for (; i < i1; ++i) {
                 const std::uint32_t p = base[i];
@@ -1146,10 +1184,10 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
                 else if (p != 0)
                     out[i] = addChannels(p, scalePixel(out[i], 255u - (p >> 24)));
             }
-        } else if (walk.wx == 0) {
+        } else if (w2 == 0) {
             for (; i < i1; ++i) paint(base[walk.sx * i], out[i]);
         } else {
-            for (; i < i1; ++i) paint(lerp7(base[walk.sx * i], base[walk.sx * i + 1], walk.wx), out[i]);
+            for (; i < i1; ++i) paint(lerp7(base[walk.sx * i], second[walk.sx * i], w2), out[i]);
         }
         for (i = i1; i < n; ++i) edge(i);
     }
@@ -1590,10 +1628,12 @@ void SoftwareRenderer::ensureFrame(int widthPx, int heightPx) {
     m_frameWidth = w;
     m_frameHeight = h;
     // A new frame is black all over: nothing to clear.
-    m_tilesWide = (w + kClearTile - 1) / kClearTile;
-    m_tilesHigh = (h + kClearTile - 1) / kClearTile;
-    m_tilesBefore.assign(static_cast<std::size_t>(m_tilesWide) * static_cast<std::size_t>(m_tilesHigh), 0);
-    m_tilesNow = m_tilesBefore;
+    m_frameClear.wide = (w + kClearTile - 1) / kClearTile;
+    m_frameClear.high = (h + kClearTile - 1) / kClearTile;
+    m_frameClear.tile.assign(static_cast<std::size_t>(m_frameClear.wide) * static_cast<std::size_t>(m_frameClear.high),
+                             0);
+    m_frameClear.pending = 0;
+    m_tilesNow = m_frameClear.tile;
 }
 
 void SoftwareRenderer::noteWritten(Texture2D* target, int x0, int y0, int x1, int y1) {
@@ -1604,7 +1644,7 @@ void SoftwareRenderer::noteWritten(Texture2D* target, int x0, int y0, int x1, in
     const Box b = Box{x0, y0, x1, y1}.intersect({0, 0, m_frameWidth, m_frameHeight});
     if (b.empty()) return;
     for (int ty = b.y0 / kClearTile; ty <= (b.y1 - 1) / kClearTile; ++ty) {
-        std::uint8_t* row = m_tilesNow.data() + static_cast<std::size_t>(ty) * m_tilesWide;
+        std::uint8_t* row = m_tilesNow.data() + static_cast<std::size_t>(ty) * m_frameClear.wide;
         std::fill(row + b.x0 / kClearTile, row + (b.x1 - 1) / kClearTile + 1, std::uint8_t(1));
     }
 }
@@ -1612,35 +1652,27 @@ void SoftwareRenderer::noteWritten(Texture2D* target, int x0, int y0, int x1, in
 void SoftwareRenderer::beginFrame(int widthPx, int heightPx) {
     ensureFrame(widthPx, heightPx);
     // What the last frame drew is cleared by this one, unless it draws over it.
-    for (std::size_t i = 0; i < m_tilesNow.size(); ++i) m_tilesBefore[i] |= m_tilesNow[i];
+    int pending = 0;
+    for (std::size_t i = 0; i < m_tilesNow.size(); ++i) {
+        m_frameClear.tile[i] |= m_tilesNow[i];
+        pending += m_frameClear.tile[i];
+    }
+    m_frameClear.pending = pending;
     std::fill(m_tilesNow.begin(), m_tilesNow.end(), std::uint8_t(0));
-    // The clear waits for the first draw into the frame: a backdrop drawn
-    // first is written over black in one pass, and only what it leaves
-    // uncovered is cleared.
+    // The clear waits, tile by tile, for the draws into the frame: a
+    // backdrop drawn first is written over black in one pass, an opaque
+    // picture needs no black under it, and only what is left is cleared.
     m_clearPending = true;
     m_drawCount = 0;
 }
 
-void SoftwareRenderer::clearFrameOutside(int x0, int y0, int x1, int y1) const {
-    if (!m_clearPending) return;
+void SoftwareRenderer::clearFrameUnder(int x0, int y0, int x1, int y1, bool writesBox) const {
     m_clearPending = false;
-    const Box kept{x0, y0, x1, y1};
-    for (int ty = 0; ty < m_tilesHigh; ++ty) {
-        std::uint8_t* row = m_tilesBefore.data() + static_cast<std::size_t>(ty) * m_tilesWide;
-        for (int tx = 0; tx < m_tilesWide;) {
-            if (!row[tx]) {
-                ++tx;
-                continue;
-            }
-            const int from = tx;
-            while (tx < m_tilesWide && row[tx]) row[tx++] = 0;
-            // The run of neighbouring tiles, less the kept box.
-            fillOutside(m_framePixels.data(), m_frameWidth,
-                        {from * kClearTile, ty * kClearTile, std::min(tx * kClearTile, m_frameWidth),
-                         std::min((ty + 1) * kClearTile, m_frameHeight)},
-                        kept, kOpaqueBlack);
-        }
-    }
+    const Box box{x0, y0, x1, y1};
+    takeTilesUnder(m_frameClear.tile, m_frameClear.wide, m_frameClear.pending, kClearTile, m_frameWidth, m_frameHeight,
+                   box, [&](const Box& run) {
+                       fillOutside(m_framePixels.data(), m_frameWidth, run, writesBox ? box : Box{}, kOpaqueBlack);
+                   });
 }
 
 void SoftwareRenderer::endFrame() {
@@ -1648,12 +1680,12 @@ void SoftwareRenderer::endFrame() {
         logOnce("SoftwareRenderer:unbalanced", "SoftwareRenderer: frame ended with render targets still pushed");
         while (!m_targets.empty()) popTarget();
     }
-    clearFrameOutside(0, 0, 0, 0);
+    clearFrameUnder(0, 0, m_frameWidth, m_frameHeight, false);
 }
 
 SoftwareRenderer::Target SoftwareRenderer::drawTarget() {
     const Target t = current();
-    settleBlackOutside(t, 0, 0, 0, 0);
+    settleBlack(t);
     return t;
 }
 
@@ -1661,17 +1693,28 @@ bool SoftwareRenderer::blackPending(const Target& t) const {
     return t.texture ? !m_targets.empty() && m_targets.back().blackPending : m_clearPending;
 }
 
-void SoftwareRenderer::settleBlackOutside(const Target& t, int x0, int y0, int x1, int y1) {
+bool SoftwareRenderer::blackOwed(const Target& t) const {
+    return t.texture ? !m_targets.empty() && m_targets.back().clear.pending > 0 : m_frameClear.pending > 0;
+}
+
+void SoftwareRenderer::settleBlackUnder(const Target& t, int x0, int y0, int x1, int y1, bool writesBox) {
     if (!t.texture) {
-        clearFrameOutside(x0, y0, x1, y1);
+        clearFrameUnder(x0, y0, x1, y1, writesBox);
         return;
     }
     Pushed& top = m_targets.back();
-    if (!top.blackPending) return;
     top.blackPending = false;
-    // mutableData(): the pixels it held are gone, and its tinted copies with them.
-    fillOutside(t.texture->mutableData(), t.width, {0, 0, t.width, t.height}, {x0, y0, x1, y1}, kOpaqueBlack);
+    const Box box{x0, y0, x1, y1};
+    std::uint32_t* px = nullptr;
+    takeTilesUnder(top.clear.tile, top.clear.wide, top.clear.pending, kClearTile, t.width, t.height, box,
+                   [&](const Box& run) {
+                       // mutableData(): the pixels it held are gone, and its tinted copies with them.
+                       if (!px) px = t.texture->mutableData();
+                       fillOutside(px, t.width, run, writesBox ? box : Box{}, kOpaqueBlack);
+                   });
 }
+
+void SoftwareRenderer::settleBlack(const Target& t) { settleBlackUnder(t, 0, 0, t.width, t.height, false); }
 
 SoftwareRenderer::Target SoftwareRenderer::current() const {
     if (!m_targets.empty()) {
@@ -1736,7 +1779,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // source with transparent surroundings (not padded) reads from a copy
     // framed in transparent texels, so its rim loads four texels at once too.
     const auto paintSpans = [&](const SpanPaint& paint) {
-        settleBlackOutside(dst, 0, 0, 0, 0);
+        settleBlackUnder(dst, box.x0, box.y0, box.x1, box.y1, false);
         const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         int stride = tex.pixelsWide(), border = 0;
         SpanPaint spans = paint;
@@ -1780,6 +1823,12 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         walks = unitWalk(targetToSub, box, walk);
     }
     const bool onBlack = blackPending(dst) && op == PIXMAN_OP_OVER;
+    // An opaque picture drawn OVER at full opacity, unturned (every sample
+    // reads only its texels), replaces every pixel of its box: whatever was
+    // still to be cleared there need not be. Asked only while something is
+    // owed, since the answer costs a pass over a changed texture.
+    const bool replacesBox = op == PIXMAN_OP_OVER && q.opacity == 255 && aligned && blackOwed(dst) && tex.isOpaque();
+    const auto settle = [&] { settleBlackUnder(dst, box.x0, box.y0, box.x1, box.y1, replacesBox); };
     const bool tinted = !(q.color == Color3B::white());
     // Small tinted quads that do not walk (particles, scaled) are tinted in
     // the span loop rather than through a tinted copy made for each draw;
@@ -1825,10 +1874,10 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // black, it paints over black there and the rest is filled.
     const auto walkMode = [&] {
         if (onBlack) {
-            settleBlackOutside(dst, box.x0, box.y0, box.x1, box.y1);
+            settleBlackUnder(dst, box.x0, box.y0, box.x1, box.y1, true);
             return UnitMode::OverOnBlack;
         }
-        settleBlackOutside(dst, 0, 0, 0, 0);
+        settle();
         return op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over;
     };
     if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
@@ -1865,7 +1914,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
                 ++m_drawCount;
                 return;
             }
-            settleBlackOutside(dst, 0, 0, 0, 0);
+            settle();
             ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, copy, w * 4));
             if (!src) return;
             ImageRef mask(opacityMask(q.opacity));
@@ -1875,7 +1924,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
             return;
         }
     }
-    settleBlackOutside(dst, 0, 0, 0, 0);
+    settle();
     ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));
     if (!src) return;
     ImageRef mask(opacityMask(q.opacity));
@@ -2077,11 +2126,16 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
     ++m_drawCount;
 }
 
-void SoftwareRenderer::pushTarget(Texture2D& target) { m_targets.push_back({&target, false}); }
+void SoftwareRenderer::pushTarget(Texture2D& target) { m_targets.push_back({&target, false, {}}); }
 
 void SoftwareRenderer::pushBlackTarget(Texture2D& target) {
-    // Filled (and so marked changed) by its first draw or its pop.
-    m_targets.push_back({&target, true});
+    // Filled (and so marked changed) tile by tile by its draws, the rest at its pop.
+    Pushed p{&target, true, {}};
+    p.clear.wide = (target.pixelsWide() + kClearTile - 1) / kClearTile;
+    p.clear.high = (target.pixelsHigh() + kClearTile - 1) / kClearTile;
+    p.clear.pending = p.clear.wide * p.clear.high;
+    p.clear.tile.assign(static_cast<std::size_t>(p.clear.pending), 1);
+    m_targets.push_back(std::move(p));
 }
 
 void SoftwareRenderer::popTarget() {
@@ -2089,8 +2143,8 @@ void SoftwareRenderer::popTarget() {
         logOnce("SoftwareRenderer:pop", "SoftwareRenderer: popTarget without pushTarget; ignored");
         return;
     }
-    // Nothing drawn, or nothing that covered it: black all over.
-    settleBlackOutside(current(), 0, 0, 0, 0);
+    // What no draw covered is black.
+    settleBlack(current());
     Texture2D* t = m_targets.back().texture;
     m_targets.pop_back();
     t->pixelsDrawn();  // tinted copies of it are stale now
@@ -2112,7 +2166,8 @@ void SoftwareRenderer::invalidate() {
 void SoftwareRenderer::restoreDefaults() {}
 
 FramePixels SoftwareRenderer::frame() const {
-    clearFrameOutside(0, 0, 0, 0);  // read before anything was drawn: black
+    // Whatever no draw has covered yet is black.
+    clearFrameUnder(0, 0, m_frameWidth, m_frameHeight, false);
     return {m_frameWidth, m_frameHeight, m_frameImage ? m_framePixels.data() : nullptr};
 }
 
@@ -2121,7 +2176,7 @@ bool SoftwareRenderer::saveFramePng(const std::string& path) const {
         log("SoftwareRenderer: no frame to save to \"%s\"", path.c_str());
         return false;
     }
-    clearFrameOutside(0, 0, 0, 0);
+    clearFrameUnder(0, 0, m_frameWidth, m_frameHeight, false);
     return Image::savePng(path, m_framePixels.data(), m_frameWidth, m_frameHeight, m_frameWidth);
 }
 

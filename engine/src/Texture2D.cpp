@@ -315,6 +315,25 @@ Texture2D::PixelMemory::~PixelMemory() {
 
 bool Texture2D::hasAlpha() const { return m_format == PixelFormat::RGBA8888 || m_format == PixelFormat::RGBA4444; }
 
+bool Texture2D::isOpaque() const {
+    ensurePixels();
+    if (m_opaqueVersion == m_version) return m_opaque;
+    // A block at a time, so the test vectorises and a translucent picture
+    // stops early.
+    constexpr std::size_t kBlock = 256;
+    const std::uint32_t* p = m_pixels.data();
+    const std::size_t n = m_pixels.size();
+    bool opaque = n > 0;
+    for (std::size_t at = 0; at < n && opaque; at += kBlock) {
+        std::uint32_t all = 0xffffffffu;
+        for (std::size_t i = at, end = std::min(n, at + kBlock); i < end; ++i) all &= p[i];
+        opaque = (all >> 24) == 0xffu;
+    }
+    m_opaque = opaque;
+    m_opaqueVersion = m_version;
+    return opaque;
+}
+
 std::uint32_t Texture2D::pixel(int x, int y) const {
     ensurePixels();
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
@@ -394,7 +413,11 @@ pixman_image* Texture2D::tintedImage(Color3B tint) const {
             return m_tinted.front().image;
         }
     }
-    while (m_tinted.size() >= kMaxTintedCopies) {
+    const auto full = [&] {
+        const std::size_t n = m_tinted.size();
+        return n >= kMaxSmallTintedCopies || (n >= kMaxTintedCopies && (n + 1) * memoryBytes() > kSmallTintedCopyBytes);
+    };
+    while (!m_tinted.empty() && full()) {
         if (m_tinted.back().image) pixman_image_unref(m_tinted.back().image);
         m_tinted.pop_back();
     }

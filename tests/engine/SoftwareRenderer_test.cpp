@@ -1065,6 +1065,25 @@ TEST(SoftwareRendererWalks, TriangleSoupsGivePixmansCoverage) {
     AutoreleasePool::drain();
 }
 
+// Draws onto a target still to be made black, after a small first draw:
+// an opaque picture at a fractional place (half over the square's tiles),
+// the same picture faded, a half-clear picture across the opaque one's edge,
+// and the opaque one turned. Only the unturned opaque one at full opacity
+// may go without black under it.
+template <class Quad>
+void drawLayered(SoftwareRenderer& s, const Quad& quad) {
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    RefPtr<Texture2D> patch(testing::solidTexture(21, 13, {200, 20, 130, 255}));
+    RefPtr<Texture2D> half(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, testing::kClear));
+    s.drawQuad(quad(red.get(), AffineTransform{1, 0, 0, -1, 2, 10}));
+    s.drawQuad(quad(patch.get(), AffineTransform{1, 0, 0, -1, 6.5f, 23.25f}));
+    QuadCommand faded = quad(patch.get(), AffineTransform{1, 0, 0, -1, 3, 29});
+    faded.opacity = 200;
+    s.drawQuad(faded);
+    s.drawQuad(quad(half.get(), AffineTransform{1, 0, 0, -1, 20, 28}));
+    s.drawQuad(quad(patch.get(), AffineTransform{0.8f, 0.6f, 0.6f, -0.8f, 24, 12}));
+}
+
 // The frame is cleared only where its first draw leaves it uncovered: a
 // first draw over part of the frame leaves black around it, whatever was
 // there the frame before, and so does a frame drawn with nothing at all or
@@ -1145,10 +1164,12 @@ TEST_F(SoftwareRendererTest, EachFrameShowsNothingEarlierFramesDrew) {
     const auto at = [&](float x, float y, bool turn = false) {
         return Draw([=, &square, &turned](SoftwareRenderer& s) { s.drawQuad(turn ? turned(x, y) : square(x, y)); });
     };
+    const Draw layered = [&](SoftwareRenderer& s) { drawLayered(s, quad); };
     const Case cases[] = {
         {"a square moves away", {{kSide, kSide, at(10, 20)}, {kSide, kSide, at(40, 50)}}},
         {"a turned square moves away", {{kSide, kSide, at(20, 20, true)}, {kSide, kSide, at(44, 60, true)}}},
-        {"a frame of nothing between", {{kSide, kSide, at(3, 60)}, {kSide, kSide, nothing}, {kSide, kSide, at(50, 12)}}},
+        {"a frame of nothing between",
+         {{kSide, kSide, at(3, 60)}, {kSide, kSide, nothing}, {kSide, kSide, at(50, 12)}}},
         {"three frames in three places",
          {{kSide, kSide, at(1, 9)}, {kSide, kSide, at(30.5f, 40)}, {kSide, kSide, at(55, 63)}}},
         {"a backdrop, then a square alone", {{kSide, kSide, backdropAndSquare}, {kSide, kSide, at(33.7f, 47.2f)}}},
@@ -1165,12 +1186,14 @@ TEST_F(SoftwareRendererTest, EachFrameShowsNothingEarlierFramesDrew) {
                added.blend = BlendFunc::additive();
                s.drawQuad(added);
            }}}},
-        {"shapes, then shapes and a fan", {{kSide, kSide, shapes}, {kSide, kSide, [&](SoftwareRenderer& s) {
-                                                                         shapes(s);
-                                                                         fan(s);
-                                                                     }}}},
-        {"a square, then a smaller frame of another shape",
-         {{kSide, kSide, backdropAndSquare}, {48, 80, at(20, 70)}}},
+        {"shapes, then shapes and a fan",
+         {{kSide, kSide, shapes},
+          {kSide, kSide,
+           [&](SoftwareRenderer& s) {
+               shapes(s);
+               fan(s);
+           }}}},
+        {"a square, then a smaller frame of another shape", {{kSide, kSide, backdropAndSquare}, {48, 80, at(20, 70)}}},
         {"a larger frame again", {{48, 80, at(40, 79)}, {kSide, kSide, at(5, 8)}}},
         {"the frame read before anything is drawn",
          {{kSide, kSide, shapes},
@@ -1178,6 +1201,19 @@ TEST_F(SoftwareRendererTest, EachFrameShowsNothingEarlierFramesDrew) {
            [&](SoftwareRenderer& s) {
                EXPECT_EQ(s.frame().at(32, 32), 0xff000000u);
                s.drawQuad(square(8, 40));
+           }}}},
+        // The clear is put off tile by tile: an opaque picture needs no
+        // black under it, anything else does, and so do the parts of the
+        // tiles around a picture's box.
+        {"a small square first, then opaque, faded, half-clear and turned pictures",
+         {{kSide, kSide, backdropAndSquare}, {kSide, kSide, layered}}},
+        {"an opaque picture over the whole frame after a square",
+         {{kSide, kSide, backdropAndSquare},
+          {kSide, kSide,
+           [&](SoftwareRenderer& s) {
+               s.drawQuad(square(3, 60));
+               s.drawQuad(quad(white.get(), {1, 0, 0, -1, 0, float(kSide)}));
+               s.drawQuad(square(40.5f, 20));
            }}}},
         {"drawing only into a render target",
          {{kSide, kSide, at(12, 12)},
@@ -1355,6 +1391,8 @@ TEST_F(SoftwareRendererTest, ABlackTargetComesOutAsDrawingOverAFilledOne) {
              const TexturedVertex tri[3] = {{{2, 2}, {0, 0}}, {{40, 2}, {8, 0}}, {{2, 30}, {0, 8}}};
              s.drawTriangles(*red, tri, Color3B::white(), 255, BlendFunc::normal());
          }},
+        {"a square first, then opaque, faded, half-clear and turned pictures",
+         [&](SoftwareRenderer& s) { drawLayered(s, quad); }},
         {"another target drawn into first, then a backdrop",
          [&](SoftwareRenderer& s) {
              s.pushTarget(*inner);

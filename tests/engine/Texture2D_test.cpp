@@ -168,15 +168,44 @@ TEST_F(Texture2DTest, FramedRegionsHoldTheRegionInTransparentTexelsAndFollowChan
             << b.x << "," << b.y << " " << b.w << "x" << b.h << " border " << b.border;
 }
 
+// A copy in steady use is never evicted; a small picture keeps more copies
+// than a large one, whose copies cost a frame's worth of memory each.
 TEST_F(Texture2DTest, TintCacheKeepsTheMostRecentlyUsedCopies) {
-    Texture2D* t = solidTexture(1, 1, testing::kWhite);
-    const Color3B first{1, 2, 3};
-    pixman_image* kept = t->tintedImage(first);
-    for (std::uint8_t i = 0; i < Texture2D::kMaxTintedCopies + 4; ++i) {
-        (void)t->tintedImage({i, 100, 100});
-        EXPECT_EQ(t->tintedImage(first), kept) << "a copy in steady use must not be evicted";
+    struct Case {
+        int side;
+        std::size_t kept;
+    };
+    // 512 x 512: a megabyte a copy, past the small copies' budget at once.
+    for (const Case& c : {Case{1, Texture2D::kMaxSmallTintedCopies}, Case{512, Texture2D::kMaxTintedCopies}}) {
+        Texture2D* t = solidTexture(c.side, c.side, testing::kWhite);
+        const Color3B first{1, 2, 3};
+        pixman_image* kept = t->tintedImage(first);
+        for (std::uint8_t i = 0; i < Texture2D::kMaxSmallTintedCopies + 4; ++i) {
+            (void)t->tintedImage({i, 100, 100});
+            EXPECT_EQ(t->tintedImage(first), kept) << c.side << ": a copy in steady use must not be evicted";
+        }
+        EXPECT_EQ(t->tintedCopyCount(), c.kept) << c.side;
+        AutoreleasePool::drain();
     }
-    EXPECT_EQ(t->tintedCopyCount(), Texture2D::kMaxTintedCopies);
+    // Twenty colours of a small picture, drawn round and round, stay cached.
+    Texture2D* bottle = solidTexture(90, 140, testing::kWhite);
+    std::vector<pixman_image*> copies;
+    for (std::uint8_t i = 0; i < 20; ++i) copies.push_back(bottle->tintedImage({i, 50, 50}));
+    for (std::uint8_t i = 0; i < 20; ++i) EXPECT_EQ(bottle->tintedImage({i, 50, 50}), copies[i]) << int(i);
+}
+
+// Whether a picture is opaque all over is worked out again whenever its
+// pixels change.
+TEST_F(Texture2DTest, OpacityFollowsThePixels) {
+    Texture2D* t = solidTexture(300, 3, testing::kRed);  // past the first block of the scan
+    EXPECT_TRUE(t->isOpaque());
+    t->mutableData()[2 * 300 + 250] = packPremultiplied({255, 0, 0, 254});
+    EXPECT_FALSE(t->isOpaque());
+    t->mutableData()[2 * 300 + 250] = packPremultiplied(testing::kRed);
+    EXPECT_TRUE(t->isOpaque());
+    EXPECT_FALSE(solidTexture(4, 4, {255, 255, 255, 128})->isOpaque());
+    EXPECT_FALSE(Texture2D::createEmpty(4, 4)->isOpaque());
+    EXPECT_TRUE(Texture2D::createEmpty(4, 4, PixelFormat::RGB565)->isOpaque());
 }
 
 TEST_F(Texture2DTest, ReloadFromFileRestoresPixelsOrKeepsThemWhenTheFileIsGone) {

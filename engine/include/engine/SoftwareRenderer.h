@@ -101,24 +101,45 @@ private:
         int width = 0;
         int height = 0;
     };
+    /// Which tiles of kClearTile x kClearTile pixels of a target still have
+    /// to be made opaque black: the frame's clear and a black target's fill
+    /// are put off tile by tile until something is drawn over the tile or
+    /// the target is read, and a draw that writes every pixel of its box by
+    /// itself (an opaque picture, or the first draw onto black) needs no
+    /// black under that box at all.
+    struct ClearTiles {
+        std::vector<std::uint8_t> tile;  // 1: still to be cleared
+        int wide = 0;
+        int high = 0;
+        int pending = 0;  // tiles set in `tile`
+    };
     struct Pushed {
         Texture2D* texture = nullptr;
-        /// Its pixels are to be opaque black before anything is drawn (pushBlackTarget()).
+        /// Nothing drawn into it yet and its pixels are to be opaque black
+        /// (pushBlackTarget()): its first draw may composite over black.
         bool blackPending = false;
+        /// Its tiles still to be filled black (a black target's).
+        ClearTiles clear;
     };
     [[nodiscard]] Target current() const;
     /// current(), with its pending black (the frame's clear or a black
     /// target's fill) done first.
     [[nodiscard]] Target drawTarget();
-    /// Whether `t`, the current target, is still to be made opaque black.
+    /// Whether nothing has been drawn yet into `t`, the current target, and
+    /// it is to be opaque black: a first draw may composite over black.
     [[nodiscard]] bool blackPending(const Target& t) const;
-    /// Makes the current target `t` opaque black if that is pending, leaving
-    /// the pixel box [x0, x1) x [y0, y1) alone (its caller writes every pixel
-    /// of it).
-    void settleBlackOutside(const Target& t, int x0, int y0, int x1, int y1);
-    /// Does a pending clear of the frame, leaving the pixel box [x0, x1) x
-    /// [y0, y1) alone (its caller writes every pixel of it).
-    void clearFrameOutside(int x0, int y0, int x1, int y1) const;
+    /// A draw into the current target `t` within the pixel box [x0, x1) x
+    /// [y0, y1) is about to write: what is still to be black there is made
+    /// so, except the box itself when the draw writes every pixel of it by
+    /// itself (`writesBox`); the rest of the target waits for later draws.
+    void settleBlackUnder(const Target& t, int x0, int y0, int x1, int y1, bool writesBox);
+    /// Makes all that is still to be black of the current target `t` so
+    /// (before it is read, or drawn into without a box).
+    void settleBlack(const Target& t);
+    /// The frame's part of settleBlackUnder().
+    void clearFrameUnder(int x0, int y0, int x1, int y1, bool writesBox) const;
+    /// Whether anything of the current target `t` is still to be made black.
+    [[nodiscard]] bool blackOwed(const Target& t) const;
     /// Every draw calls this before it writes, with a pixel box [x0, x1) x
     /// [y0, y1) of its target that holds all it may write: a render texture
     /// (`target`) learns what a later fill must write again, the frame (null)
@@ -126,20 +147,19 @@ private:
     void noteWritten(Texture2D* target, int x0, int y0, int x1, int y1);
     void ensureFrame(int widthPx, int heightPx);
 
-    // The clear at beginFrame() is put off until the frame is first drawn
-    // into or read; frame() may do it, hence mutable.
+    // The clear at beginFrame() is put off, tile by tile, until the frame is
+    // drawn into there or read; frame() may do it, hence mutable.
     mutable std::vector<std::uint32_t> m_framePixels;
+    // Nothing drawn into the frame yet (its first draw may go over black).
     mutable bool m_clearPending = false;
-    // The clear fills only the tiles of kClearTile x kClearTile pixels that
-    // may hold something other than black: those drawn into by earlier
-    // frames since the last clear (m_tilesBefore), which the clear empties,
-    // and those of this frame (m_tilesNow), which beginFrame() hands on to
-    // the next clear. Every other pixel of the frame is opaque black.
+    // The clear fills only the tiles that may hold something other than
+    // black: those drawn into by earlier frames since the last clear
+    // (m_frameClear), which the clear empties, and those of this frame
+    // (m_tilesNow), which beginFrame() hands on to the next clear. Every
+    // other pixel of the frame is opaque black.
     static constexpr int kClearTile = 16;
-    mutable std::vector<std::uint8_t> m_tilesBefore;
+    mutable ClearTiles m_frameClear;
     std::vector<std::uint8_t> m_tilesNow;
-    int m_tilesWide = 0;
-    int m_tilesHigh = 0;
     pixman_image* m_frameImage = nullptr;
     int m_frameWidth = 0;
     int m_frameHeight = 0;

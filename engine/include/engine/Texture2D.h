@@ -30,8 +30,15 @@ enum class PixelFormat { RGBA8888, RGBA4444, RGB888, RGB565 };
 
 class Texture2D : public Ref {
 public:
-    /// Tinted copies kept per texture; the least recently used goes first.
+    /// Tinted copies kept per texture, whatever their size; the least
+    /// recently used goes first.
     static constexpr std::size_t kMaxTintedCopies = 8;
+    /// More copies, up to kMaxSmallTintedCopies, are kept while all of them
+    /// together stay within kSmallTintedCopyBytes: a small picture drawn in
+    /// many colours at once (a shelf of dye bottles) would otherwise tint
+    /// every copy again on every frame.
+    static constexpr std::size_t kMaxSmallTintedCopies = 32;
+    static constexpr std::size_t kSmallTintedCopyBytes = std::size_t(4) << 20;
 
     /// Loads a picture (plain name from the asset root, or an absolute path)
     /// without the cache. nullptr when it cannot be loaded (logged once).
@@ -111,6 +118,9 @@ public:
     /// `argb` again, so clearing a large canvas after a small stroke costs
     /// the stroke's rows, not the canvas's.
     void fill(std::uint32_t argb);
+    /// Whether every pixel is opaque: drawn OVER at full opacity it replaces
+    /// all under it. Worked out once for each version of the pixels.
+    [[nodiscard]] bool isOpaque() const;
     /// Bumped on every change of the pixels.
     [[nodiscard]] std::uint64_t version() const { return m_version; }
 
@@ -238,6 +248,9 @@ private:
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
     mutable FramedRegion m_framed;
     mutable DerivedCopy m_derived;
+    // isOpaque()'s answer and the version it is for.
+    mutable std::uint64_t m_opaqueVersion = ~std::uint64_t(0);
+    mutable bool m_opaque = false;
     // The file's bytes and the decode's state until the pixels are in.
     mutable std::shared_ptr<PendingDecode> m_pending;
     mutable bool m_decodePosted = false;
