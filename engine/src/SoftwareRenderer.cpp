@@ -1159,6 +1159,20 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         // Each pixel's second texel: the one to its right, or the one below.
         const std::uint32_t* second = downOnly ? below + walk.col0 : base + 1;
         int i = i0;
+        if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
+            // The frame's backdrop: a plain copy made opaque, in a loop of
+            // its own (the general loop's tests, a few a group, slowed this
+            // memory-bound copy by a fifth).
+#ifdef __SSE2__
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+            for (; i + 4 <= i1; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                 _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), opaque));
+#endif
+            for (; i < i1; ++i) out[i] = base[i] | 0xff000000u;
+            for (i = i1; i < n; ++i) edge(i);
+            continue;
+        }
 #ifdef __SSE2__
         for (; i + 4 <= i1; i += 4) {
             // Four target pixels in order: texels col(i) .. col(i + 3), and their second texels.
@@ -1173,9 +1187,7 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             paintUnit4(a, b, w2, opacity, mode, out + i);
         }
 #endif
-        if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
-            for (; i < i1; ++i) out[i] = base[i] | 0xff000000u;
-        } else if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over) {
+        if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over) {
             // A whole-pixel copy: opaque texels replace, clear ones leave the target.
             for (; i < i1; ++i) {
                 const std::uint32_t p = base[i];
@@ -1773,6 +1785,25 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         box = coverBox(quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY, dst.width, dst.height);
     }
     if (box.empty()) return;
+    const bool overOrAdd = op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD;
+    // Where the texels are clear, OVER and ADD leave the target as it is,
+    // under any transform (a sample of clear texels is clear): a canvas not
+    // drawn into yet draws nothing, and whole-pixel copies skip the bands'
+    // clear margins (see inkParts below). Its box counts as composited all
+    // the same, as the pixels a draw skips because they are clear always have.
+    const std::vector<Texture2D::InkSpan>* ink = overOrAdd ? tex.inkBands() : nullptr;
+    if (ink) {
+        bool clear = true;
+        for (int b = sy0 / Texture2D::kInkBandRows; clear && b <= (sy1 - 1) / Texture2D::kInkBandRows; ++b) {
+            const Texture2D::InkSpan& span = (*ink)[static_cast<std::size_t>(b)];
+            clear = std::max(span.first, sx0) >= std::min(span.end, sx1);
+        }
+        if (clear) {
+            ++m_drawCount;
+            m_compositedPixels += box.area();
+            return;
+        }
+    }
     noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
 
     // The span loop over the box, reading the texture as it is. A small
@@ -1806,7 +1837,6 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         return;
     }
 
-    const bool overOrAdd = op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD;
     const bool snapped = std::abs(targetToSub.a - 1) < 1e-9 && std::abs(targetToSub.d - 1) < 1e-9 &&
                          targetToSub.axisAligned() &&
                          std::abs(targetToSub.tx - std::round(targetToSub.tx)) < kPixelSnapTolerance &&
@@ -1826,8 +1856,10 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // An opaque picture drawn OVER at full opacity, unturned (every sample
     // reads only its texels), replaces every pixel of its box: whatever was
     // still to be cleared there need not be. Asked only while something is
-    // owed, since the answer costs a pass over a changed texture.
-    const bool replacesBox = op == PIXMAN_OP_OVER && q.opacity == 255 && aligned && blackOwed(dst) && tex.isOpaque();
+    // owed and the draw does not go over black anyway, since the answer
+    // costs a pass over a changed texture (a transition's grab).
+    const bool replacesBox =
+        op == PIXMAN_OP_OVER && q.opacity == 255 && aligned && !onBlack && blackOwed(dst) && tex.isOpaque();
     const auto settle = [&] { settleBlackUnder(dst, box.x0, box.y0, box.x1, box.y1, replacesBox); };
     const bool tinted = !(q.color == Color3B::white());
     // Small tinted quads that do not walk (particles, scaled) are tinted in
@@ -1880,10 +1912,51 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         settle();
         return op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over;
     };
+    // A whole-pixel copy, OVER or ADD, is drawn in parts of its box: the
+    // rows of each band of the picture that may hold something, across the
+    // columns where it may (a canvas drawn into in one place, a figure's
+    // clear margins). `draw` gets each part and the offset from target to
+    // source pixels. Over black, a walk must write its whole box.
+    const auto inkParts = [&](auto&& draw) {
+        const int offX = static_cast<int>(std::lround(targetToSub.tx));
+        const int offY = static_cast<int>(std::lround(targetToSub.ty));
+        if (!snapped || !ink || onBlack) {
+            draw(box, offX, offY);
+            return;
+        }
+        constexpr int kBand = Texture2D::kInkBandRows;
+        const int toTexX = offX + sx0, toTexY = offY + sy0;  // target to texture pixels
+        Box part{};
+        for (int y = box.y0; y < box.y1;) {
+            const int band = std::clamp((y + toTexY) / kBand, 0, int(ink->size()) - 1);
+            const int yEnd = std::max(y + 1, std::min(box.y1, (band + 1) * kBand - toTexY));
+            const Texture2D::InkSpan& span = (*ink)[static_cast<std::size_t>(band)];
+            const Box here{std::max(box.x0, span.first - toTexX), y, std::min(box.x1, span.end - toTexX), yEnd};
+            // Neighbouring bands across the same columns go as one part.
+            if (!part.empty() && (here.empty() || here.x0 != part.x0 || here.x1 != part.x1)) {
+                draw(part, offX, offY);
+                part = {};
+            }
+            if (!here.empty()) part = part.empty() ? here : Box{part.x0, part.y0, part.x1, yEnd};
+            y = yEnd;
+        }
+        if (!part.empty()) draw(part, offX, offY);
+    };
     if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
         const UnitMode mode = walkMode();
-        m_compositedPixels += compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
-                                            pixman_image_get_stride(dst.image) / 4, box, walk, q.opacity, mode);
+        if (snapped) {
+            inkParts([&](const Box& part, int offX, int offY) {
+                UnitWalk at = walk;
+                at.col0 = part.x0 + offX;
+                at.row0 = part.y0 + offY;
+                compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
+                              pixman_image_get_stride(dst.image) / 4, part, at, q.opacity, mode);
+            });
+        } else {
+            compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
+                          pixman_image_get_stride(dst.image) / 4, box, walk, q.opacity, mode);
+        }
+        m_compositedPixels += box.area();
         ++m_drawCount;
         return;
     }
@@ -1929,12 +2002,18 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     if (!src) return;
     ImageRef mask(opacityMask(q.opacity));
 
-    int srcX = box.x0, srcY = box.y0;
     if (snapped) {
         // A whole-pixel copy: no transform, pixman's fastest path.
-        srcX += static_cast<int>(std::lround(targetToSub.tx));
-        srcY += static_cast<int>(std::lround(targetToSub.ty));
-    } else {
+        inkParts([&](const Box& part, int offX, int offY) {
+            pixman_image_composite32(op, src.image, mask.image, dst.image, part.x0 + offX, part.y0 + offY, 0, 0,
+                                     part.x0, part.y0, part.width(), part.height());
+        });
+        ++m_drawCount;
+        m_compositedPixels += box.area();
+        return;
+    }
+    int srcX = box.x0, srcY = box.y0;
+    {
         if (!placeSource(src.image, targetToSub, box, srcX, srcY)) return;
         pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         pixman_image_set_repeat(src.image, aligned ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);

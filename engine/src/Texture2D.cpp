@@ -315,6 +315,48 @@ Texture2D::PixelMemory::~PixelMemory() {
 
 bool Texture2D::hasAlpha() const { return m_format == PixelFormat::RGBA8888 || m_format == PixelFormat::RGBA4444; }
 
+const std::vector<Texture2D::InkSpan>* Texture2D::inkBands() const {
+    ensurePixels();
+    const int bands = (m_height + kInkBandRows - 1) / kInkBandRows;
+    if (m_known.valid && m_known.colour == 0u) {
+        // A cleared canvas: clear all over but for the box drawn into since.
+        const KnownFill& k = m_known;
+        m_ink.assign(static_cast<std::size_t>(bands), InkSpan{});
+        if (k.x1 > k.x0 && k.y1 > k.y0)
+            for (int b = k.y0 / kInkBandRows; b <= (k.y1 - 1) / kInkBandRows; ++b)
+                m_ink[static_cast<std::size_t>(b)] = {k.x0, k.x1};
+        m_inkVersion = ~std::uint64_t(0);  // made afresh each time: the box grows without a new version
+        return &m_ink;
+    }
+    if (m_inkVersion != m_version) {
+        m_inkVersion = m_version;
+        m_inkKnown = false;
+        m_ink.clear();
+        return nullptr;  // asked once: a picture drawn into every frame is not worth a scan
+    }
+    if (m_inkKnown) return &m_ink;
+    m_ink.assign(static_cast<std::size_t>(bands), InkSpan{});
+    const std::uint32_t* px = m_pixels.data();
+    const auto width = static_cast<std::size_t>(m_width);
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint32_t* row = px + static_cast<std::size_t>(y) * width;
+        InkSpan& span = m_ink[static_cast<std::size_t>(y / kInkBandRows)];
+        int first = 0;
+        while (first < m_width && row[first] == 0u) ++first;
+        if (first == m_width) continue;
+        int end = m_width;
+        while (row[end - 1] == 0u) --end;
+        if (span.end <= span.first) {
+            span = {first, end};
+        } else {
+            span.first = std::min(span.first, first);
+            span.end = std::max(span.end, end);
+        }
+    }
+    m_inkKnown = true;
+    return &m_ink;
+}
+
 bool Texture2D::isOpaque() const {
     ensurePixels();
     if (m_opaqueVersion == m_version) return m_opaque;

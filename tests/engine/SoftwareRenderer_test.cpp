@@ -1421,6 +1421,85 @@ TEST_F(SoftwareRendererTest, ABlackTargetComesOutAsDrawingOverAFilledOne) {
     }
 }
 
+// Whole-pixel copies OVER or ADD skip the bands of a picture where it is
+// known to be clear: from its second draw for a picture (once it has been
+// looked at), at once for a canvas cleared and drawn into. Every case must
+// give the very frame it gives drawn whole.
+TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
+    constexpr int kW = 40, kH = 50;
+    // Ink in a slanted band with clear margins, a lone texel at the far
+    // corner, and half-clear texels; the rest clear.
+    std::vector<std::uint32_t> texels(kW * kH, 0u);
+    for (int y = 3; y < 37; ++y)
+        for (int x = y / 3; x < y / 3 + 17; ++x)
+            texels[y * kW + x] = packPremultiplied({static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 5),
+                                                    90, static_cast<std::uint8_t>(x % 3 ? 255 : 120)});
+    texels[kH * kW - 1] = packPremultiplied({0, 255, 0, 255});
+    RefPtr<Texture2D> picture(Texture2D::createWithPixels(texels, kW, kH));
+    RefPtr<Texture2D> backdrop(testing::quadrantTexture(kSide, kSide, kWhite, kBlue, {0, 90, 0, 255}, kRed));
+    RefPtr<Texture2D> canvas(Texture2D::createEmpty(kW, kH));
+    RefPtr<Texture2D> dot(testing::solidTexture(6, 5, {200, 40, 10, 200}));
+    struct Case {
+        const char* name;
+        Texture2D* texture;
+        Rect source;  // texture pixels, y down
+        float x, y;   // the quad's top-left corner in frame pixels
+        BlendFunc blend;
+        Color3B tint;
+    };
+    const Case cases[] = {
+        {"the whole picture", picture.get(), Rect(0, 0, kW, kH), 7, 3, BlendFunc::normal(), Color3B::white()},
+        {"added", picture.get(), Rect(0, 0, kW, kH), 12, 9, BlendFunc::additive(), Color3B::white()},
+        {"tinted", picture.get(), Rect(0, 0, kW, kH), 3, 11, BlendFunc::normal(), {250, 120, 40}},
+        {"a region off the bands' edges", picture.get(), Rect(5, 13, 30, 29), 21, 17, BlendFunc::normal(),
+         Color3B::white()},
+        {"clipped by the frame", picture.get(), Rect(0, 0, kW, kH), -9, 27, BlendFunc::normal(), Color3B::white()},
+        {"a canvas drawn into once", canvas.get(), Rect(0, 0, kW, kH), 5, 6, BlendFunc::normal(), Color3B::white()},
+    };
+    r.pushTarget(*canvas);
+    QuadCommand d;
+    d.texture = dot.get();
+    d.source = Rect(0, 0, 6, 5);
+    d.size = Size(6, 5);
+    d.toTarget = {1, 0, 0, -1, 23, 40};  // rows 35..39, across the canvas's third band
+    r.drawQuad(d);
+    r.popTarget();
+    const auto frame = [&](Texture2D* t, const Case& c) {
+        r.beginFrame(kSide, kSide);
+        QuadCommand b;
+        b.texture = backdrop.get();
+        b.source = Rect(0, 0, kSide, kSide);
+        b.size = Size(kSide, kSide);
+        b.toTarget = {1, 0, 0, -1, 0, float(kSide)};
+        r.drawQuad(b);
+        if (t) {
+            QuadCommand q;
+            q.texture = t;
+            q.source = c.source;
+            q.size = c.source.size;
+            q.toTarget = {1, 0, 0, -1, c.x, c.y + c.source.size.height};
+            q.blend = c.blend;
+            q.color = c.tint;
+            r.drawQuad(q);
+        }
+        r.endFrame();
+        return std::vector<std::uint32_t>(r.frame().pixels, r.frame().pixels + kSide * kSide);
+    };
+    const std::vector<std::uint32_t> bare = frame(nullptr, cases[0]);
+    for (const Case& c : cases) {
+        // The same pixels in a picture never drawn before: drawn whole.
+        RefPtr<Texture2D> fresh(Texture2D::createWithPixels(
+            std::span<const std::uint32_t>(c.texture->data(), std::size_t(kW) * kH), kW, kH));
+        const std::vector<std::uint32_t> whole = frame(fresh.get(), c);
+        (void)frame(c.texture, c);  // looked at
+        const std::vector<std::uint32_t> parts = frame(c.texture, c);
+        int differing = 0;
+        for (int i = 0; i < kSide * kSide; ++i) differing += whole[i] != parts[i];
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_NE(parts, bare) << c.name << ": the quad shows";
+    }
+}
+
 TEST_F(SoftwareRendererTest, SavedFrameReadsBackEqual) {
     testing::ScratchDir dir("frame");
     RefPtr<Texture2D> t(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, kWhite));

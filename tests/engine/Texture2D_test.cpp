@@ -208,6 +208,38 @@ TEST_F(Texture2DTest, OpacityFollowsThePixels) {
     EXPECT_TRUE(Texture2D::createEmpty(4, 4, PixelFormat::RGB565)->isOpaque());
 }
 
+// Where a picture may hold anything but clear texels: at once for a canvas
+// cleared and drawn into, from the second ask for a picture (one that
+// changes every frame is never scanned).
+TEST_F(Texture2DTest, InkBandsComeAtOnceForCanvasesAndOnTheSecondAskForPictures) {
+    using Span = Texture2D::InkSpan;
+    const auto spans = [](const std::vector<Span>* ink) {
+        std::vector<std::pair<int, int>> out;
+        for (const Span& s : *ink) out.emplace_back(s.end > s.first ? s.first : 0, s.end > s.first ? s.end : 0);
+        return out;
+    };
+    using Spans = std::vector<std::pair<int, int>>;
+    Texture2D* canvas = Texture2D::createEmpty(20, 40);  // bands of rows 0-15, 16-31, 32-39
+    ASSERT_NE(canvas->inkBands(), nullptr);
+    EXPECT_EQ(spans(canvas->inkBands()), (Spans{{0, 0}, {0, 0}, {0, 0}}));
+    canvas->noteDrawn(2, 14, 5, 20);
+    EXPECT_EQ(spans(canvas->inkBands()), (Spans{{2, 5}, {2, 5}, {0, 0}}));
+    canvas->fill(0u);
+    EXPECT_EQ(spans(canvas->inkBands()), (Spans{{0, 0}, {0, 0}, {0, 0}}));
+
+    std::vector<std::uint32_t> px(20 * 40, 0u);
+    px[3 * 20 + 7] = 0xff000000u;
+    px[33 * 20 + 19] = 0x01000000u;
+    Texture2D* picture = Texture2D::createWithPixels(px, 20, 40);
+    EXPECT_EQ(picture->inkBands(), nullptr) << "asked once";
+    ASSERT_NE(picture->inkBands(), nullptr);
+    EXPECT_EQ(spans(picture->inkBands()), (Spans{{7, 8}, {0, 0}, {19, 20}}));
+    picture->mutableData()[20 * 20 + 4] = 0xff000000u;
+    EXPECT_EQ(picture->inkBands(), nullptr) << "changed: asked once again";
+    ASSERT_NE(picture->inkBands(), nullptr);
+    EXPECT_EQ(spans(picture->inkBands()), (Spans{{7, 8}, {4, 5}, {19, 20}}));
+}
+
 TEST_F(Texture2DTest, ReloadFromFileRestoresPixelsOrKeepsThemWhenTheFileIsGone) {
     ScratchDir dir("texture");
     const std::string file = dir.file("pic.png");

@@ -118,6 +118,22 @@ public:
     /// `argb` again, so clearing a large canvas after a small stroke costs
     /// the stroke's rows, not the canvas's.
     void fill(std::uint32_t argb);
+    /// Rows per band of inkBands().
+    static constexpr int kInkBandRows = 16;
+    /// The columns of a band that may hold texels other than clear: [first, end).
+    struct InkSpan {
+        int first = 0;
+        int end = 0;  // <= first: the band is all clear
+    };
+    /// Where the picture may be other than clear, band by band (kInkBandRows
+    /// rows each, the last band shorter): drawing OVER or ADD, the rest
+    /// leaves its target as it is. Known without a look for a canvas that
+    /// was cleared and then drawn into (see fill()); otherwise worked out
+    /// once for a version of the pixels, the second time it is asked for
+    /// that version, so a picture that changes every frame is never
+    /// scanned. nullptr while it is not known. Valid until the next call or
+    /// change.
+    [[nodiscard]] const std::vector<InkSpan>* inkBands() const;
     /// Whether every pixel is opaque: drawn OVER at full opacity it replaces
     /// all under it. Worked out once for each version of the pixels.
     [[nodiscard]] bool isOpaque() const;
@@ -248,6 +264,11 @@ private:
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
     mutable FramedRegion m_framed;
     mutable DerivedCopy m_derived;
+    // inkBands()' answer, the version it is for, and whether that version
+    // was asked for before (scanned from the second time).
+    mutable std::vector<InkSpan> m_ink;
+    mutable std::uint64_t m_inkVersion = ~std::uint64_t(0);
+    mutable bool m_inkKnown = false;
     // isOpaque()'s answer and the version it is for.
     mutable std::uint64_t m_opaqueVersion = ~std::uint64_t(0);
     mutable bool m_opaque = false;
