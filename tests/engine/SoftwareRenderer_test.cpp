@@ -30,6 +30,22 @@ using testing::LogCapture;
 
 constexpr int kSide = 64;  // frame and design size of these tests
 
+/// A quad of the texture's `source` (texture pixels) at its own size, placed
+/// by `toTarget` (node space, y up, to target pixels).
+QuadCommand quadOf(Texture2D* t, Rect source, AffineTransform toTarget) {
+    QuadCommand q;
+    q.texture = t;
+    q.source = source;
+    q.size = source.size;
+    q.toTarget = toTarget;
+    return q;
+}
+
+/// A side x side texture drawn over the whole of a side x side target.
+QuadCommand backdropQuad(Texture2D* t, int side) {
+    return quadOf(t, Rect(0, 0, float(side), float(side)), {1, 0, 0, -1, 0, float(side)});
+}
+
 /// A 64 x 64 frame with a 64 x 64 design area: one point is one pixel, y up
 /// in the tree and y down in the frame.
 class SoftwareRendererTest : public ::testing::Test {
@@ -627,12 +643,7 @@ TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
             SoftwareRenderer::limitSpanWidth(i == 0 ? 4 : 1);
             SoftwareRenderer r;
             r.beginFrame(kFrame, kFrame);
-            QuadCommand under;
-            under.texture = bg.get();
-            under.source = Rect(0, 0, kFrame, kFrame);
-            under.size = Size(kFrame, kFrame);
-            under.toTarget = {1, 0, 0, -1, 0, float(kFrame)};
-            r.drawQuad(under);
+            r.drawQuad(backdropQuad(bg.get(), kFrame));
             for (int k = 0; k < 5; ++k) {
                 const double rad = (c.degrees + k * 0.7) * 3.14159265358979 / 180.0;
                 const double cs = std::cos(rad) * c.scale, sn = std::sin(rad) * c.scale;
@@ -1070,18 +1081,20 @@ TEST(SoftwareRendererWalks, TriangleSoupsGivePixmansCoverage) {
 // the same picture faded, a half-clear picture across the opaque one's edge,
 // and the opaque one turned. Only the unturned opaque one at full opacity
 // may go without black under it.
-template <class Quad>
-void drawLayered(SoftwareRenderer& s, const Quad& quad) {
+void drawLayered(SoftwareRenderer& s) {
     RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
     RefPtr<Texture2D> patch(testing::solidTexture(21, 13, {200, 20, 130, 255}));
     RefPtr<Texture2D> half(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, testing::kClear));
-    s.drawQuad(quad(red.get(), AffineTransform{1, 0, 0, -1, 2, 10}));
-    s.drawQuad(quad(patch.get(), AffineTransform{1, 0, 0, -1, 6.5f, 23.25f}));
-    QuadCommand faded = quad(patch.get(), AffineTransform{1, 0, 0, -1, 3, 29});
+    const auto quad = [](Texture2D* t, AffineTransform toTarget) {
+        return quadOf(t, Rect(0, 0, float(t->pixelsWide()), float(t->pixelsHigh())), toTarget);
+    };
+    s.drawQuad(quad(red.get(), {1, 0, 0, -1, 2, 10}));
+    s.drawQuad(quad(patch.get(), {1, 0, 0, -1, 6.5f, 23.25f}));
+    QuadCommand faded = quad(patch.get(), {1, 0, 0, -1, 3, 29});
     faded.opacity = 200;
     s.drawQuad(faded);
-    s.drawQuad(quad(half.get(), AffineTransform{1, 0, 0, -1, 20, 28}));
-    s.drawQuad(quad(patch.get(), AffineTransform{0.8f, 0.6f, 0.6f, -0.8f, 24, 12}));
+    s.drawQuad(quad(half.get(), {1, 0, 0, -1, 20, 28}));
+    s.drawQuad(quad(patch.get(), {0.8f, 0.6f, 0.6f, -0.8f, 24, 12}));
 }
 
 // The frame is cleared only where its first draw leaves it uncovered: a
@@ -1164,7 +1177,7 @@ TEST_F(SoftwareRendererTest, EachFrameShowsNothingEarlierFramesDrew) {
     const auto at = [&](float x, float y, bool turn = false) {
         return Draw([=, &square, &turned](SoftwareRenderer& s) { s.drawQuad(turn ? turned(x, y) : square(x, y)); });
     };
-    const Draw layered = [&](SoftwareRenderer& s) { drawLayered(s, quad); };
+    const Draw layered = [](SoftwareRenderer& s) { drawLayered(s); };
     const Case cases[] = {
         {"a square moves away", {{kSide, kSide, at(10, 20)}, {kSide, kSide, at(40, 50)}}},
         {"a turned square moves away", {{kSide, kSide, at(20, 20, true)}, {kSide, kSide, at(44, 60, true)}}},
@@ -1392,7 +1405,7 @@ TEST_F(SoftwareRendererTest, ABlackTargetComesOutAsDrawingOverAFilledOne) {
              s.drawTriangles(*red, tri, Color3B::white(), 255, BlendFunc::normal());
          }},
         {"a square first, then opaque, faded, half-clear and turned pictures",
-         [&](SoftwareRenderer& s) { drawLayered(s, quad); }},
+         [](SoftwareRenderer& s) { drawLayered(s); }},
         {"another target drawn into first, then a backdrop",
          [&](SoftwareRenderer& s) {
              s.pushTarget(*inner);
@@ -1457,27 +1470,13 @@ TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
         {"a canvas drawn into once", canvas.get(), Rect(0, 0, kW, kH), 5, 6, BlendFunc::normal(), Color3B::white()},
     };
     r.pushTarget(*canvas);
-    QuadCommand d;
-    d.texture = dot.get();
-    d.source = Rect(0, 0, 6, 5);
-    d.size = Size(6, 5);
-    d.toTarget = {1, 0, 0, -1, 23, 40};  // rows 35..39, across the canvas's third band
-    r.drawQuad(d);
+    r.drawQuad(quadOf(dot.get(), Rect(0, 0, 6, 5), {1, 0, 0, -1, 23, 40}));  // rows 35..39: the third band
     r.popTarget();
     const auto frame = [&](Texture2D* t, const Case& c) {
         r.beginFrame(kSide, kSide);
-        QuadCommand b;
-        b.texture = backdrop.get();
-        b.source = Rect(0, 0, kSide, kSide);
-        b.size = Size(kSide, kSide);
-        b.toTarget = {1, 0, 0, -1, 0, float(kSide)};
-        r.drawQuad(b);
+        r.drawQuad(backdropQuad(backdrop.get(), kSide));
         if (t) {
-            QuadCommand q;
-            q.texture = t;
-            q.source = c.source;
-            q.size = c.source.size;
-            q.toTarget = {1, 0, 0, -1, c.x, c.y + c.source.size.height};
+            QuadCommand q = quadOf(t, c.source, {1, 0, 0, -1, c.x, c.y + c.source.size.height});
             q.blend = c.blend;
             q.color = c.tint;
             r.drawQuad(q);
