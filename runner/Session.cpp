@@ -75,6 +75,7 @@ public:
     }
     void pushTarget(engine::Texture2D& target) override { m_inner->pushTarget(target); }
     void pushBlackTarget(engine::Texture2D& target) override { m_inner->pushBlackTarget(target); }
+    [[nodiscard]] bool untouchedBlack() const override { return m_inner->untouchedBlack(); }
     void popTarget() override { m_inner->popTarget(); }
     [[nodiscard]] engine::Size targetSize() const override { return m_inner->targetSize(); }
     void invalidate() override {

@@ -419,10 +419,15 @@ void zooms(const Frame& f) {
 // --- the kinds ------------------------------------------------------------------------
 
 /// One row per kind, in the kinds' order: its name and the family that draws it.
+/// The scene a look draws first, whole and untouched (at full opacity,
+/// where it lies), and never again.
+enum class Base { None, Outgoing, Incoming };
+
 struct KindRow {
     TransitionKind kind;
     const char* name;
     void (*draw)(const Frame&);
+    Base base = Base::None;
 };
 
 constexpr std::array<KindRow, TransitionScene::kKindCount> kLooks = {{
@@ -440,22 +445,22 @@ constexpr std::array<KindRow, TransitionScene::kKindCount> kLooks = {{
     {TransitionKind::MoveInL, "MoveInL", moveIns},
     {TransitionKind::MoveInR, "MoveInR", moveIns},
     {TransitionKind::MoveInT, "MoveInT", moveIns},
-    {TransitionKind::PageTurn, "PageTurn", pageTurn},
-    {TransitionKind::Progress, "Progress", progressWipes},
-    {TransitionKind::ProgressHorizontal, "ProgressHorizontal", progressWipes},
-    {TransitionKind::ProgressInOut, "ProgressInOut", progressWipes},
-    {TransitionKind::ProgressOutIn, "ProgressOutIn", progressWipes},
-    {TransitionKind::ProgressRadialCCW, "ProgressRadialCCW", progressWipes},
-    {TransitionKind::ProgressRadialCW, "ProgressRadialCW", progressWipes},
-    {TransitionKind::ProgressVertical, "ProgressVertical", progressWipes},
+    {TransitionKind::PageTurn, "PageTurn", pageTurn, Base::Incoming},
+    {TransitionKind::Progress, "Progress", progressWipes, Base::Outgoing},
+    {TransitionKind::ProgressHorizontal, "ProgressHorizontal", progressWipes, Base::Outgoing},
+    {TransitionKind::ProgressInOut, "ProgressInOut", progressWipes, Base::Outgoing},
+    {TransitionKind::ProgressOutIn, "ProgressOutIn", progressWipes, Base::Incoming},
+    {TransitionKind::ProgressRadialCCW, "ProgressRadialCCW", progressWipes, Base::Outgoing},
+    {TransitionKind::ProgressRadialCW, "ProgressRadialCW", progressWipes, Base::Outgoing},
+    {TransitionKind::ProgressVertical, "ProgressVertical", progressWipes, Base::Outgoing},
     {TransitionKind::RotoZoom, "RotoZoom", zooms},
     {TransitionKind::ShrinkGrow, "ShrinkGrow", zooms},
     {TransitionKind::SlideInB, "SlideInB", moveIns},
     {TransitionKind::SlideInL, "SlideInL", moveIns},
     {TransitionKind::SlideInR, "SlideInR", moveIns},
     {TransitionKind::SlideInT, "SlideInT", moveIns},
-    {TransitionKind::SplitCols, "SplitCols", splits},
-    {TransitionKind::SplitRows, "SplitRows", splits},
+    {TransitionKind::SplitCols, "SplitCols", splits, Base::Incoming},
+    {TransitionKind::SplitRows, "SplitRows", splits, Base::Incoming},
     {TransitionKind::TurnOffTiles, "TurnOffTiles", tiles},
     {TransitionKind::ZoomFlipAngular, "ZoomFlipAngular", flips},
     {TransitionKind::ZoomFlipX, "ZoomFlipX", flips},
@@ -597,20 +602,31 @@ void TransitionScene::visit(Renderer& renderer, const AffineTransform& parentTra
     const int w = static_cast<int>(target.width), h = static_cast<int>(target.height);
     if (w <= 0 || h <= 0) return;
     const AffineTransform t = parentTransform.after(nodeToParentTransform());
-    if (!grab(renderer, m_outgoing, m_outTexture, t, w, h) && m_outTexture) {
-        m_outTexture->release();
-        m_outTexture = nullptr;
-    }
-    if (!grab(renderer, m_incoming, m_inTexture, t, w, h) && m_inTexture) {
-        m_inTexture->release();
-        m_inTexture = nullptr;
-    }
-    composite(renderer, getProgress(), w, h);
+    // The scene a look lays down first, whole, goes straight into a target
+    // that is still all black: the very pixels its grab would have copied
+    // there, without a grab and a copy of the whole screen.
+    const Base base = kLooks[static_cast<std::size_t>(m_kind)].base;
+    const bool direct = base != Base::None && renderer.untouchedBlack();
+    const auto scene = [&](Scene* s, Texture2D*& texture, Base role) {
+        if (direct && base == role) {
+            if (s) s->visit(renderer, t);
+            return;
+        }
+        if (!grab(renderer, s, texture, t, w, h) && texture) {
+            texture->release();
+            texture = nullptr;
+        }
+    };
+    scene(m_outgoing, m_outTexture, Base::Outgoing);
+    scene(m_incoming, m_inTexture, Base::Incoming);
+    composite(renderer, getProgress(), w, h, direct && base == Base::Outgoing, direct && base == Base::Incoming);
 }
 
-void TransitionScene::composite(Renderer& renderer, float p, int wPx, int hPx) {
+void TransitionScene::composite(Renderer& renderer, float p, int wPx, int hPx, bool outDrawn, bool inDrawn) {
     const Canvas cv{renderer, static_cast<float>(wPx), static_cast<float>(hPx)};
-    const Frame frame{cv, m_outgoing ? m_outTexture : nullptr, m_inTexture, p, m_kind, m_fadeColor};
+    const Texture2D* out = m_outgoing && !outDrawn ? m_outTexture : nullptr;
+    const Texture2D* in = inDrawn ? nullptr : m_inTexture;
+    const Frame frame{cv, out, in, p, m_kind, m_fadeColor};
     kLooks[static_cast<std::size_t>(m_kind)].draw(frame);
 }
 

@@ -1097,6 +1097,33 @@ void drawLayered(SoftwareRenderer& s) {
     s.drawQuad(quad(patch.get(), {0.8f, 0.6f, 0.6f, -0.8f, 24, 12}));
 }
 
+// A target is untouched black (a scene drawn into it now comes out as in a
+// black target of its own) until something is drawn into it: the frame from
+// beginFrame(), a black target from its push, never a plain pushed target.
+TEST_F(SoftwareRendererTest, UntouchedBlackUntilSomethingIsDrawn) {
+    RefPtr<Texture2D> canvas(Texture2D::createEmpty(8, 8));
+    RefPtr<Texture2D> red(testing::solidTexture(8, 8, kRed));
+    r.beginFrame(kSide, kSide);
+    EXPECT_TRUE(r.untouchedBlack());
+    r.drawQuad(quadOf(canvas.get(), Rect(0, 0, 8, 8), {1, 0, 0, -1, 3, 11}));
+    EXPECT_TRUE(r.untouchedBlack()) << "a clear canvas draws nothing";
+    r.pushBlackTarget(*canvas);
+    EXPECT_TRUE(r.untouchedBlack());
+    r.drawQuad(quadOf(red.get(), Rect(0, 0, 8, 8), {1, 0, 0, -1, 0, 8}));
+    EXPECT_FALSE(r.untouchedBlack());
+    r.popTarget();
+    EXPECT_TRUE(r.untouchedBlack()) << "the frame itself is not drawn into yet";
+    r.pushTarget(*canvas);
+    EXPECT_FALSE(r.untouchedBlack()) << "a plain target holds what it holds";
+    r.popTarget();
+    r.fillRect(Size(2, 2), {1, 0, 0, -1, 0, 2}, Color4B{0, 0, 0, 255});
+    EXPECT_FALSE(r.untouchedBlack());
+    r.endFrame();
+    r.beginFrame(kSide, kSide);
+    EXPECT_TRUE(r.untouchedBlack()) << "every frame starts so";
+    r.endFrame();
+}
+
 // The frame is cleared only where its first draw leaves it uncovered: a
 // first draw over part of the frame leaves black around it, whatever was
 // there the frame before, and so does a frame drawn with nothing at all or

@@ -17,6 +17,7 @@
 #include "engine/Layer.h"
 #include "engine/Scheduler.h"
 #include "engine/SoftwareRenderer.h"
+#include "engine/Sprite.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/View.h"
 
@@ -341,6 +342,49 @@ INSTANTIATE_TEST_SUITE_P(BothWays, RadialWipes,
                          ::testing::Values(TransitionKind::ProgressRadialCW, TransitionKind::ProgressRadialCCW),
                          [](const ::testing::TestParamInfo<TransitionKind>& info) {
                              return std::string(TransitionScene::kindName(info.param));
+                         });
+
+// A look that first lays one scene down whole draws that scene straight
+// into a frame nothing has been drawn into yet. It must give the very frame
+// the grab gives, which it still takes when something is drawn first: here
+// scenes of translucent colour and sprites at fractional places and turned.
+class DirectBase : public TransitionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DirectBase, GivesTheFrameTheGrabGives) {
+    const auto kind = static_cast<TransitionKind>(GetParam());
+    engine::RefPtr<engine::Texture2D> picture(
+        engine::testing::quadrantTexture(24, 20, kOld, {0, 255, 0, 120}, kNew, engine::testing::kClear));
+    const auto scene = [&](Color4B colour, float x, float turn) {
+        ColourScene* s = ColourScene::create(colour);
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(picture.get());
+        sprite->setPosition(x, 50.25f);
+        sprite->setRotation(turn);
+        s->addChild(sprite);
+        return s;
+    };
+    runScene(scene({120, 20, 20, 150}, 30.5f, 0.f));
+    TransitionScene* t = TransitionScene::create(kind, 1.f, scene({10, 30, 140, 170}, 61.3f, 25.f));
+    ASSERT_NE(t, nullptr);
+    director().replaceScene(t);
+    frames(1 + 27);  // under halfway, where most looks show both scenes
+    auto& r = static_cast<engine::SoftwareRenderer&>(director().renderer());
+    const auto draw = [&](bool touchedFirst) {
+        r.beginFrame(kFrameW, kFrameH);
+        // Opaque black on black: nothing shows, but the frame is drawn into.
+        if (touchedFirst) r.fillRect(engine::Size(1, 1), {1, 0, 0, -1, 0, 1}, Color4B{0, 0, 0, 255});
+        t->visit(r, director().getView()->designToFrameTransform());
+        r.endFrame();
+        return snapshot();
+    };
+    const std::vector<std::uint32_t> direct = draw(false), grabbed = draw(true);
+    int differing = 0;
+    for (std::size_t i = 0; i < direct.size(); ++i) differing += direct[i] != grabbed[i];
+    EXPECT_EQ(differing, 0) << TransitionScene::kindName(kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, DirectBase, ::testing::Range(0, TransitionScene::kKindCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(TransitionScene::kindName(static_cast<TransitionKind>(info.param)));
                          });
 
 TEST_F(TransitionTest, PageTurnShowsThePaleBackOfTheTurnedPage) {

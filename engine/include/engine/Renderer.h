@@ -66,6 +66,11 @@ public:
     virtual void pushBlackTarget(Texture2D& target);
     /// Pixel size of the current target (frame or texture).
     [[nodiscard]] virtual Size targetSize() const = 0;
+    /// Whether the current target is still opaque black all over with
+    /// nothing drawn into it yet (a frame just begun, a black target just
+    /// pushed): what is drawn now comes out as it would in a black target of
+    /// its own. False unless the renderer knows.
+    [[nodiscard]] virtual bool untouchedBlack() const { return false; }
 
     /// The drawing surface was lost: drop cached state.
     virtual void invalidate() {}

@@ -70,6 +70,7 @@ public:
     void pushBlackTarget(Texture2D& target) override;
     void popTarget() override;
     [[nodiscard]] Size targetSize() const override;
+    [[nodiscard]] bool untouchedBlack() const override { return blackPending(current()); }
     /// Depth of the render-target stack (0: drawing into the frame).
     [[nodiscard]] std::size_t targetDepth() const { return m_targets.size(); }
 

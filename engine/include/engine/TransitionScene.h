@@ -13,7 +13,9 @@
 // delivered to any handler while the transition runs.
 //
 // Drawing: both scenes are drawn into frame-sized textures and composited
-// with the kind's look; under the null renderer nothing is drawn at all.
+// with the kind's look; a look that first lays one scene down whole draws
+// that scene straight into a target still all black instead (the same
+// pixels). Under the null renderer nothing is drawn at all.
 
 #include <cstdint>
 #include <string>
@@ -119,7 +121,9 @@ private:
     void finish();
     [[nodiscard]] bool grab(Renderer& renderer, Scene* scene, Texture2D*& texture, const AffineTransform& transform,
                             int w, int h);
-    void composite(Renderer& renderer, float p, int w, int h);
+    /// The look at progress `p`; `outDrawn` / `inDrawn`: that scene is
+    /// already drawn in place and has no texture to lay down.
+    void composite(Renderer& renderer, float p, int w, int h, bool outDrawn, bool inDrawn);
 
     TransitionKind m_kind = TransitionKind::CrossFade;
     float m_duration = 0.f;
