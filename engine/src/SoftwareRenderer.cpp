@@ -1641,9 +1641,8 @@ void SoftwareRenderer::ensureFrame(int widthPx, int heightPx) {
     m_frameHeight = h;
     // A new frame is black all over: nothing to clear.
     m_frameClear.wide = (w + kClearTile - 1) / kClearTile;
-    m_frameClear.high = (h + kClearTile - 1) / kClearTile;
-    m_frameClear.tile.assign(static_cast<std::size_t>(m_frameClear.wide) * static_cast<std::size_t>(m_frameClear.high),
-                             0);
+    m_frameClear.tile.assign(
+        static_cast<std::size_t>(m_frameClear.wide) * static_cast<std::size_t>((h + kClearTile - 1) / kClearTile), 0);
     m_frameClear.pending = 0;
     m_tilesNow = m_frameClear.tile;
 }
@@ -2211,8 +2210,7 @@ void SoftwareRenderer::pushBlackTarget(Texture2D& target) {
     // Filled (and so marked changed) tile by tile by its draws, the rest at its pop.
     Pushed p{&target, true, {}};
     p.clear.wide = (target.pixelsWide() + kClearTile - 1) / kClearTile;
-    p.clear.high = (target.pixelsHigh() + kClearTile - 1) / kClearTile;
-    p.clear.pending = p.clear.wide * p.clear.high;
+    p.clear.pending = p.clear.wide * ((target.pixelsHigh() + kClearTile - 1) / kClearTile);
     p.clear.tile.assign(static_cast<std::size_t>(p.clear.pending), 1);
     m_targets.push_back(std::move(p));
 }

@@ -328,6 +328,9 @@ const std::vector<Texture2D::InkSpan>* Texture2D::inkBands() const {
         m_inkVersion = ~std::uint64_t(0);  // made afresh each time: the box grows without a new version
         return &m_ink;
     }
+    // A render target is drawn into frame after frame (a transition's grab,
+    // drawn twice a frame by the page turn): only its known fill says.
+    if (m_drawnInto) return nullptr;
     if (m_inkVersion != m_version) {
         m_inkVersion = m_version;
         m_inkKnown = false;
@@ -395,6 +398,7 @@ void Texture2D::pixelsChanged() {
 }
 
 void Texture2D::noteDrawn(int x0, int y0, int x1, int y1) {
+    m_drawnInto = true;
     if (!m_known.valid) return;
     x0 = std::clamp(x0, 0, m_width);
     x1 = std::clamp(x1, 0, m_width);
@@ -410,6 +414,7 @@ void Texture2D::noteDrawn(int x0, int y0, int x1, int y1) {
 }
 
 void Texture2D::pixelsDrawn() {
+    m_drawnInto = true;
     ++m_version;
     dropTintedCopies();
 }

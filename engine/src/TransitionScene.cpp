@@ -418,11 +418,12 @@ void zooms(const Frame& f) {
 
 // --- the kinds ------------------------------------------------------------------------
 
-/// One row per kind, in the kinds' order: its name and the family that draws it.
 /// The scene a look draws first, whole and untouched (at full opacity,
 /// where it lies), and never again.
 enum class Base { None, Outgoing, Incoming };
 
+/// One row per kind, in the kinds' order: its name, the family that draws
+/// it, and the scene it lays down first.
 struct KindRow {
     TransitionKind kind;
     const char* name;

@@ -238,6 +238,14 @@ TEST_F(Texture2DTest, InkBandsComeAtOnceForCanvasesAndOnTheSecondAskForPictures)
     EXPECT_EQ(picture->inkBands(), nullptr) << "changed: asked once again";
     ASSERT_NE(picture->inkBands(), nullptr);
     EXPECT_EQ(spans(picture->inkBands()), (Spans{{7, 8}, {4, 5}, {19, 20}}));
+
+    // A render target whose fill is not known (a transition's grab) is
+    // drawn into every frame, and may be drawn from twice: never scanned.
+    Texture2D* target = Texture2D::createEmpty(20, 40);
+    (void)target->mutableData();
+    target->pixelsDrawn();
+    EXPECT_EQ(target->inkBands(), nullptr);
+    EXPECT_EQ(target->inkBands(), nullptr) << "asked again";
 }
 
 TEST_F(Texture2DTest, ReloadFromFileRestoresPixelsOrKeepsThemWhenTheFileIsGone) {

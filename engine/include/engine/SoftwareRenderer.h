@@ -109,9 +109,8 @@ private:
     /// itself (an opaque picture, or the first draw onto black) needs no
     /// black under that box at all.
     struct ClearTiles {
-        std::vector<std::uint8_t> tile;  // 1: still to be cleared
+        std::vector<std::uint8_t> tile;  // 1: still to be cleared, rows of `wide`
         int wide = 0;
-        int high = 0;
         int pending = 0;  // tiles set in `tile`
     };
     struct Pushed {

@@ -128,11 +128,11 @@ public:
     /// Where the picture may be other than clear, band by band (kInkBandRows
     /// rows each, the last band shorter): drawing OVER or ADD, the rest
     /// leaves its target as it is. Known without a look for a canvas that
-    /// was cleared and then drawn into (see fill()); otherwise worked out
-    /// once for a version of the pixels, the second time it is asked for
-    /// that version, so a picture that changes every frame is never
-    /// scanned. nullptr while it is not known. Valid until the next call or
-    /// change.
+    /// was cleared and then drawn into (see fill()), and never looked for in
+    /// another render target; otherwise worked out once for a version of
+    /// the pixels, the second time it is asked for that version, so a
+    /// picture changed every frame is not scanned. nullptr while it is not
+    /// known. Valid until the next call or change.
     [[nodiscard]] const std::vector<InkSpan>* inkBands() const;
     /// Whether every pixel is opaque: drawn OVER at full opacity it replaces
     /// all under it. Worked out once for each version of the pixels.
@@ -269,6 +269,8 @@ private:
     mutable std::vector<InkSpan> m_ink;
     mutable std::uint64_t m_inkVersion = ~std::uint64_t(0);
     mutable bool m_inkKnown = false;
+    // It has been a render target (noteDrawn(), pixelsDrawn()).
+    bool m_drawnInto = false;
     // isOpaque()'s answer and the version it is for.
     mutable std::uint64_t m_opaqueVersion = ~std::uint64_t(0);
     mutable bool m_opaque = false;
