@@ -468,6 +468,7 @@ inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx
 /// to three pixels go as a group too: its spare lanes read the last real
 /// sample's texels and paint a scratch copy, so nothing beyond the run is
 /// read or written.
+template <bool kNearUnit>
 void paintRunFour(const TurnedRun& run, const FourPaint& k) {
     const __m128i highHalves = _mm_set1_epi32(static_cast<int>(0xffff0000u));
     const __m128i indexWeights = _mm_set1_epi32(static_cast<int>((std::uint32_t(run.stride) << 16) | 1u));
@@ -484,9 +485,20 @@ void paintRunFour(const TurnedRun& run, const FourPaint& k) {
     const __m128i duw = both(du4), dvw = both(dv4);
     const std::uint32_t* src = run.src;
     const std::ptrdiff_t below = run.stride;
-    // The four samples' top-left texels.
+    // The four samples' top-left texels, and whether they are neighbours
+    // (p1 = p0 + 1, and so on): a picture drawn about its own size and
+    // barely turned (the spa's swaying hair) steps one texel a pixel along
+    // most of a row, and its texels then come in four plain loads.
     const std::uint32_t *p0 = src, *p1 = src, *p2 = src, *p3 = src;
+    bool neighbours = false;
+    const __m128i neighbourSteps = _mm_setr_epi32(0, 1, 2, 3);
     const auto group = [&](std::uint32_t* out) {
+        if (kNearUnit && neighbours) {
+            const auto at = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+            paintFour(at(p0), at(p0 + 1), at(p0 + below), at(p0 + below + 1), _mm_srli_epi16(uw, 8),
+                      _mm_srli_epi16(vw, 8), out, k);
+            return;
+        }
         const auto pair = [](const std::uint32_t* l, const std::uint32_t* h) {
             return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l)),
                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)));
@@ -505,6 +517,9 @@ void paintRunFour(const TurnedRun& run, const FourPaint& k) {
     const auto indices = [&] {
         const __m128i wholes = _mm_or_si128(_mm_and_si128(v, highHalves), _mm_srli_epi32(u, 16));
         const __m128i index = _mm_madd_epi16(wholes, indexWeights);
+        if (kNearUnit)
+            neighbours = _mm_movemask_epi8(_mm_cmpeq_epi32(
+                             index, _mm_add_epi32(_mm_shuffle_epi32(index, 0), neighbourSteps))) == 0xffff;
         // Two indices a move, out of the register rather than through memory.
         const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
         const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
@@ -522,6 +537,7 @@ void paintRunFour(const TurnedRun& run, const FourPaint& k) {
     const int rest = run.count - whole;
     if (rest == 0) return;
     indices();
+    neighbours = false;  // the spare lanes below repeat the last sample
     if (rest < 2) p1 = p0;
     if (rest < 3) p2 = p1;
     p3 = p2;
@@ -608,6 +624,7 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                                    std::uint32_t* dst, int dstStridePx, const Box& box, const Affine& s,
                                    const SpanPaint& paint) {
     constexpr double kFixedOne = 65536.0;
+    constexpr std::int64_t kOneTexel = 65536;
     const auto fetch = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
         if (paint.pad)
             return src[std::clamp<std::int64_t>(y, 0, srcH - 1) * srcStridePx +
@@ -646,6 +663,11 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     const FourPaint four(paint);
     const bool fours = g_spanWidth.load(std::memory_order_relaxed) >= 4;
     const InsideSteps insideU(du), insideV(dv);
+    // About one texel a pixel across and little down: neighbouring samples
+    // mostly read neighbouring texels (see paintRunFour). Elsewhere the
+    // test for it would only cost.
+    constexpr std::int64_t kNearUnitSlack = 1 << 12;
+    const bool nearUnit = std::abs(du - kOneTexel) < kNearUnitSlack && std::abs(dv) < kNearUnitSlack;
     const std::int64_t framed = std::int64_t(border) << 16;
     const std::int64_t limitU = (std::int64_t(srcW) + 2 * border - 1) << 16;
     const std::int64_t limitV = (std::int64_t(srcH) + 2 * border - 1) << 16;
@@ -723,7 +745,10 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                 run.v = static_cast<std::uint32_t>(vfAt(x));
                 run.du = static_cast<std::uint32_t>(du);
                 run.dv = static_cast<std::uint32_t>(dv);
-                paintRunFour(run, four);
+                if (nearUnit)
+                    paintRunFour<true>(run, four);
+                else
+                    paintRunFour<false>(run, four);
                 x = runEnd;
             }
             for (; x + 4 <= last + 1; x += 4) rimFour(ufAt(x), vfAt(x), out + x);

@@ -590,6 +590,7 @@ TEST(SoftwareRendererSpans, TurnedQuadsMatchAnExactModel) {
 // give other pictures there. Each case is drawn both ways over a busy
 // background and the frames compared byte for byte. The cases reach every
 // branch of the four-wide loop: rows ending one to three pixels past a group,
+// samples on neighbouring texels (loaded four at once),
 // sources read through their transparent frame and a large one read
 // directly (its rim fetched texel by texel), all-clear and all-opaque groups,
 // tint, opacity, ADD, and the edge-clamped (padded) reads of small tinted
@@ -631,6 +632,10 @@ TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
         {"turned, added", smallTex.get(), 200, 1.6, {90, 200, 255}, 200, true},
         {"large source, turned", largeTex.get(), 21, 0.27, Color3B::white(), 255, false},
         {"large source, turned and added", largeTex.get(), -48, 0.31, {255, 140, 60}, 255, true},
+        // At its own size and barely turned (a swaying picture): neighbouring
+        // samples read neighbouring texels along most of each row.
+        {"large source, barely turned", largeTex.get(), 0.4, 1.0, Color3B::white(), 255, false},
+        {"barely turned, tinted and added", smallTex.get(), -0.3, 1.02, {200, 255, 90}, 220, true},
         {"unturned, tinted (edges clamped)", smallTex.get(), 0, 1.37, {120, 255, 40}, 230, false},
         {"unturned, tinted and added", smallTex.get(), 0, 2.05, {255, 100, 255}, 255, true},
     };
