@@ -394,15 +394,40 @@ struct TurnedRun {
     /// Texel (0, 0) of the coordinates below; every texel a sample of the run
     /// reads (its own, the right, lower and lower-right ones) is readable.
     const std::uint32_t* src = nullptr;
-    /// Texels per source row (below 32768).
-    int stride = 0;
     /// The run's first destination pixel.
     std::uint32_t* out = nullptr;
     int count = 0;
-    /// The low 32 bits of the first sample's 16.16 coordinates and of their
-    /// steps from one pixel to the next; in a run the whole parts fit in 16
-    /// signed bits.
-    std::uint32_t u = 0, v = 0, du = 0, dv = 0;
+    /// The low 32 bits of the first sample's 16.16 coordinates; in a run the
+    /// whole parts fit in 16 signed bits.
+    std::uint32_t u = 0, v = 0;
+};
+
+/// What every run of one turned quad shares, worked out once for the quad
+/// rather than for each row: a particle's rows are a few groups long.
+struct RunSteps {
+    /// Texels per source row (below 32768).
+    std::ptrdiff_t stride = 0;
+    /// The four lanes' offsets from the first sample's coordinates (the low
+    /// 32 bits of 0, 1, 2 and 3 steps), and the step of four pixels: in 32-bit
+    /// lanes, and in both 16-bit halves of each lane (see paintRunFour).
+    __m128i laneU, laneV, du4, dv4, duw, dvw;
+    /// The multipliers of a lane's whole v and whole u that give its index.
+    __m128i indexWeights;
+
+    /// The coordinates' low 16 bits in both halves of each lane.
+    static __m128i both(__m128i c) {
+        return _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(0xffff)), _mm_slli_epi32(c, 16));
+    }
+
+    RunSteps(int texelsPerRow, std::uint32_t du, std::uint32_t dv)
+        : stride(texelsPerRow),
+          laneU(_mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du))),
+          laneV(_mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv))),
+          du4(_mm_set1_epi32(static_cast<int>(4 * du))),
+          dv4(_mm_set1_epi32(static_cast<int>(4 * dv))),
+          duw(both(du4)),
+          dvw(both(dv4)),
+          indexWeights(_mm_set1_epi32(static_cast<int>((std::uint32_t(texelsPerRow) << 16) | 1u))) {}
 };
 
 /// The SSE2 constants of one turned quad's painting.
@@ -469,22 +494,19 @@ inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx
 /// sample's texels and paint a scratch copy, so nothing beyond the run is
 /// read or written.
 template <bool kNearUnit>
-void paintRunFour(const TurnedRun& run, const FourPaint& k) {
+void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& k) {
     const __m128i highHalves = _mm_set1_epi32(static_cast<int>(0xffff0000u));
-    const __m128i indexWeights = _mm_set1_epi32(static_cast<int>((std::uint32_t(run.stride) << 16) | 1u));
-    __m128i u = _mm_setr_epi32(static_cast<int>(run.u), static_cast<int>(run.u + run.du),
-                               static_cast<int>(run.u + 2 * run.du), static_cast<int>(run.u + 3 * run.du));
-    __m128i v = _mm_setr_epi32(static_cast<int>(run.v), static_cast<int>(run.v + run.dv),
-                               static_cast<int>(run.v + 2 * run.dv), static_cast<int>(run.v + 3 * run.dv));
-    const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * run.du)), dv4 = _mm_set1_epi32(static_cast<int>(4 * run.dv));
+    const __m128i indexWeights = steps.indexWeights;
+    __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.u)), steps.laneU);
+    __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.v)), steps.laneV);
+    const __m128i du4 = steps.du4, dv4 = steps.dv4;
     // The coordinates' low 16 bits in both halves of each lane, stepped in
     // 16-bit lanes (which wrap as the low bits do): the weights are then one
     // shift away.
-    const auto both = [](__m128i c) { return _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(0xffff)), _mm_slli_epi32(c, 16)); };
-    __m128i uw = both(u), vw = both(v);
-    const __m128i duw = both(du4), dvw = both(dv4);
+    __m128i uw = RunSteps::both(u), vw = RunSteps::both(v);
+    const __m128i duw = steps.duw, dvw = steps.dvw;
     const std::uint32_t* src = run.src;
-    const std::ptrdiff_t below = run.stride;
+    const std::ptrdiff_t below = steps.stride;
     // The four samples' top-left texels, and whether they are neighbours
     // (p1 = p0 + 1, and so on): a picture drawn about its own size and
     // barely turned (the spa's swaying hair) steps one texel a pixel along
@@ -663,6 +685,7 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     const FourPaint four(paint);
     const bool fours = g_spanWidth.load(std::memory_order_relaxed) >= 4;
     const InsideSteps insideU(du), insideV(dv);
+    const RunSteps steps(srcStridePx, static_cast<std::uint32_t>(du), static_cast<std::uint32_t>(dv));
     // About one texel a pixel across and little down: neighbouring samples
     // mostly read neighbouring texels (see paintRunFour). Elsewhere the
     // test for it would only cost.
@@ -738,17 +761,14 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
             if (x < runEnd) {
                 TurnedRun run;
                 run.src = src;
-                run.stride = srcStridePx;
                 run.out = out + x;
                 run.count = runEnd - x;
                 run.u = static_cast<std::uint32_t>(ufAt(x));
                 run.v = static_cast<std::uint32_t>(vfAt(x));
-                run.du = static_cast<std::uint32_t>(du);
-                run.dv = static_cast<std::uint32_t>(dv);
                 if (nearUnit)
-                    paintRunFour<true>(run, four);
+                    paintRunFour<true>(run, steps, four);
                 else
-                    paintRunFour<false>(run, four);
+                    paintRunFour<false>(run, steps, four);
                 x = runEnd;
             }
             for (; x + 4 <= last + 1; x += 4) rimFour(ufAt(x), vfAt(x), out + x);
