@@ -646,7 +646,6 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                                    std::uint32_t* dst, int dstStridePx, const Box& box, const Affine& s,
                                    const SpanPaint& paint) {
     constexpr double kFixedOne = 65536.0;
-    constexpr std::int64_t kOneTexel = 65536;
     const auto fetch = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
         if (paint.pad)
             return src[std::clamp<std::int64_t>(y, 0, srcH - 1) * srcStridePx +
@@ -689,7 +688,7 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     // About one texel a pixel across and little down: neighbouring samples
     // mostly read neighbouring texels (see paintRunFour). Elsewhere the
     // test for it would only cost.
-    constexpr std::int64_t kNearUnitSlack = 1 << 12;
+    constexpr std::int64_t kOneTexel = 1 << 16, kNearUnitSlack = 1 << 12;
     const bool nearUnit = std::abs(du - kOneTexel) < kNearUnitSlack && std::abs(dv) < kNearUnitSlack;
     const std::int64_t framed = std::int64_t(border) << 16;
     const std::int64_t limitU = (std::int64_t(srcW) + 2 * border - 1) << 16;
