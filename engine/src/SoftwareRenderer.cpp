@@ -1850,16 +1850,19 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
 
     // The span loop over the box, reading the texture as it is. A small
-    // source with transparent surroundings (not padded) reads from a copy
-    // framed in transparent texels, so its rim loads four texels at once too.
+    // source reads from a framed copy, so its rim loads four texels at once
+    // too: framed in transparent texels (its surroundings) or, padded, in
+    // its own edge texels repeated (what a clamped read gives).
     const auto paintSpans = [&](const SpanPaint& paint) {
         settleBlackUnder(dst, box.x0, box.y0, box.x1, box.y1, false);
         const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         int stride = tex.pixelsWide(), border = 0;
         SpanPaint spans = paint;
-        if (!paint.pad && subW * subH <= kFramedMaxPixels) {
+        if (subW * subH <= kFramedMaxPixels) {
             float clearShare = 0.f;
-            if (const std::uint32_t* framed = tex.framedRegion(sx0, sy0, subW, subH, kFrameBorder, &clearShare)) {
+            const auto frame = paint.pad ? Texture2D::Frame::Edges : Texture2D::Frame::Clear;
+            if (const std::uint32_t* framed =
+                    tex.framedRegion(sx0, sy0, subW, subH, kFrameBorder, &clearShare, frame)) {
                 src = framed;
                 stride = subW + 2 * kFrameBorder;
                 border = kFrameBorder;

@@ -480,12 +480,13 @@ pixman_image* Texture2D::tintedImage(Color3B tint) const {
     return m_tinted.front().image;
 }
 
-const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int border, float* clearShare) const {
+const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int border, float* clearShare,
+                                             Frame frame) const {
     ensurePixels();
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || border < 0 || x > m_width - w || y > m_height - h) return nullptr;
     const std::size_t stride = static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(border);
     const std::size_t corner = static_cast<std::size_t>(border) * stride + static_cast<std::size_t>(border);
-    FramedRegion& f = m_framed;
+    FramedRegion& f = m_framed[frame == Frame::Edges ? 1 : 0];
     if (f.border == border && f.x == x && f.y == y && f.w == w && f.h == h && f.version == m_version) {
         if (clearShare) *clearShare = f.clearShare;
         return f.pixels.data() + corner;
@@ -495,8 +496,23 @@ const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int bor
     for (int row = 0; row < h; ++row) {
         const std::uint32_t* from =
             m_pixels.data() + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(m_width) + x;
-        std::copy(from, from + w, f.pixels.data() + corner + static_cast<std::size_t>(row) * stride);
+        std::uint32_t* to = f.pixels.data() + corner + static_cast<std::size_t>(row) * stride;
+        std::copy(from, from + w, to);
+        if (frame == Frame::Edges) {
+            std::fill(to - border, to, from[0]);
+            std::fill(to + w, to + w + border, from[w - 1]);
+        }
         clear += static_cast<std::size_t>(std::count(from, from + w, 0u));
+    }
+    if (frame == Frame::Edges) {
+        // The rows above and below repeat the first and last rows, their
+        // repeated ends included (the corners take the corner texels).
+        std::uint32_t* top = f.pixels.data() + corner - border;
+        std::uint32_t* bottom = top + static_cast<std::size_t>(h - 1) * stride;
+        for (int k = 1; k <= border; ++k) {
+            std::copy(top, top + stride, top - static_cast<std::size_t>(k) * stride);
+            std::copy(bottom, bottom + stride, bottom + static_cast<std::size_t>(k) * stride);
+        }
     }
     f.clearShare = static_cast<float>(double(clear) / (double(w) * double(h)));
     if (clearShare) *clearShare = f.clearShare;

@@ -118,28 +118,43 @@ TEST_F(Texture2DTest, ChangingPixelsDropsStaleTintedCopies) {
     EXPECT_EQ(t->tintedCopyCount(), 0u);
 }
 
-// The compositor reads turned sprites from a copy framed in transparent
-// texels: the region's texels, zeros around them, and never a stale copy.
-TEST_F(Texture2DTest, FramedRegionsHoldTheRegionInTransparentTexelsAndFollowChanges) {
+// The compositor reads small sprites from a framed copy: turned ones framed
+// in transparent texels, padded ones in their edge texels repeated (what a
+// read clamped to the region gives). The region's texels, the frame around
+// them, and never a stale copy; each kind of frame is kept apart, as one
+// texture is drawn both ways in one frame (spinning and unturned particles).
+TEST_F(Texture2DTest, FramedRegionsHoldTheRegionInTheirFrameAndFollowChanges) {
     constexpr int kW = 6, kH = 5;
     std::vector<std::uint32_t> px(kW * kH);
     for (int i = 0; i < kW * kH; ++i) px[i] = 0xff000000u | std::uint32_t(i + 1);
     Texture2D* t = Texture2D::createWithPixels(px, kW, kH);
     ASSERT_NE(t, nullptr);
-    const auto check = [&](int x, int y, int w, int h, int border) {
-        const std::uint32_t* f = t->framedRegion(x, y, w, h, border);
+    using Frame = Texture2D::Frame;
+    const auto check = [&](int x, int y, int w, int h, int border, Frame frame) {
+        const std::uint32_t* f = t->framedRegion(x, y, w, h, border, nullptr, frame);
         ASSERT_NE(f, nullptr);
         const int stride = w + 2 * border;
         for (int r = -border; r < h + border; ++r)
             for (int c = -border; c < w + border; ++c) {
                 const bool inside = r >= 0 && r < h && c >= 0 && c < w;
-                EXPECT_EQ(f[r * stride + c], inside ? t->pixel(x + c, y + r) : 0u)
-                    << "region " << x << "," << y << " " << w << "x" << h << " at " << c << "," << r;
+                const std::uint32_t want = inside || frame == Frame::Edges
+                                               ? t->pixel(x + std::clamp(c, 0, w - 1), y + std::clamp(r, 0, h - 1))
+                                               : 0u;
+                EXPECT_EQ(f[r * stride + c], want) << "region " << x << "," << y << " " << w << "x" << h << " at " << c
+                                                   << "," << r << (frame == Frame::Edges ? ", edges" : "");
             }
     };
-    check(1, 1, 3, 2, 2);
-    check(0, 0, kW, kH, 4);  // the whole texture
-    check(1, 1, 3, 2, 2);    // asked for again after another region
+    for (Frame frame : {Frame::Clear, Frame::Edges}) {
+        check(1, 1, 3, 2, 2, frame);
+        check(0, 0, kW, kH, 4, frame);  // the whole texture
+        check(1, 1, 3, 2, 2, frame);    // asked for again after another region
+        check(2, 3, 1, 1, 3, frame);    // one texel
+    }
+    // Both kinds held at once: asking for one leaves the other as it was.
+    const std::uint32_t* edges = t->framedRegion(1, 1, 3, 2, 2, nullptr, Frame::Edges);
+    check(1, 1, 3, 2, 2, Frame::Clear);
+    EXPECT_EQ(t->framedRegion(1, 1, 3, 2, 2, nullptr, Frame::Edges), edges);
+    check(1, 1, 3, 2, 2, Frame::Edges);
 
     ASSERT_NE(t->framedRegion(2, 1, 2, 2, 1), nullptr);
     t->mutableData()[1 * kW + 2] = 0xff123456u;

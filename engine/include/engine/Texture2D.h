@@ -157,15 +157,21 @@ public:
     [[nodiscard]] pixman_image* tintedImage(Color3B tint) const;
     /// Number of tinted copies held now (tests, cache dumps).
     [[nodiscard]] std::size_t tintedCopyCount() const { return m_tinted.size(); }
-    /// A copy of the region (x, y, w, h) inside a frame of `border`
-    /// transparent texels on every side, in rows of w + 2 border texels;
-    /// the pointer names the region's own top-left texel. Kept for the region
-    /// last asked for, valid until the texture changes or another region or
-    /// border is asked for; nullptr when the region is not inside the texture.
-    /// `clearShare`, when given, receives the share of the region's texels
-    /// that are fully clear (0..1).
-    [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border,
-                                                    float* clearShare = nullptr) const;
+    /// How a framed region's frame is made.
+    enum class Frame : std::uint8_t {
+        Clear,  ///< transparent texels: a turned picture's soft rim
+        Edges,  ///< the region's edge texels repeated outwards: reads clamped to the edge
+    };
+    /// A copy of the region (x, y, w, h) inside a frame of `border` texels
+    /// on every side (see Frame), in rows of w + 2 border texels; the
+    /// pointer names the region's own top-left texel. One region is kept for
+    /// each kind of frame, the one last asked for, valid until the texture
+    /// changes or another region or border is asked for with that frame;
+    /// nullptr when the region is not inside the texture. `clearShare`, when
+    /// given, receives the share of the region's texels that are fully clear
+    /// (0..1).
+    [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border, float* clearShare = nullptr,
+                                                    Frame frame = Frame::Clear) const;
     /// Names a picture the compositor derives from the pixels (a scaled
     /// layer filtered once at the size it is drawn): what it was derived from
     /// and how.
@@ -262,7 +268,7 @@ private:
     pixman_image* m_image = nullptr;
     std::uint64_t m_version = 0;
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
-    mutable FramedRegion m_framed;
+    mutable FramedRegion m_framed[2];        // by Frame
     mutable DerivedCopy m_derived;
     // inkBands()' answer, the version it is for, and whether that version
     // was asked for before (scanned from the second time).
