@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -572,6 +573,21 @@ void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& 
     if (rest > 2) tail[2] = scratch[2];
 }
 #endif
+
+/// Whether two quads draw the very same thing: their numbers compared bit
+/// for bit (0 and -0 are not the same input to the compositor's sums).
+bool sameQuad(const QuadCommand& x, const QuadCommand& y) {
+    const auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    const AffineTransform &m = x.toTarget, &n = y.toTarget;
+    return x.texture == y.texture && same(x.source.origin.x, y.source.origin.x) &&
+           same(x.source.origin.y, y.source.origin.y) && same(x.source.size.width, y.source.size.width) &&
+           same(x.source.size.height, y.source.size.height) && same(x.size.width, y.size.width) &&
+           same(x.size.height, y.size.height) && same(m.a, n.a) && same(m.b, n.b) && same(m.c, n.c) && same(m.d, n.d) &&
+           same(m.tx, n.tx) && same(m.ty, n.ty) && x.flipX == y.flipX && x.flipY == y.flipY && x.color == y.color &&
+           x.opacity == y.opacity && x.blend == y.blend;
+}
 
 /// std::llround (half away from zero) without the library call, which the
 /// span loop pays four times a row: the truncation and its remainder are
@@ -1668,6 +1684,10 @@ void SoftwareRenderer::limitSpanWidth(int pixels) {
 SoftwareRenderer::SoftwareRenderer() = default;
 
 SoftwareRenderer::~SoftwareRenderer() {
+    // Pictures held by a target still being reused are let go.
+    for (const Pushed& p : m_targets)
+        for (const QuadCommand& h : p.held)
+            if (h.texture) const_cast<Texture2D*>(h.texture)->release();
     if (m_frameImage) pixman_image_unref(m_frameImage);
 }
 
@@ -1780,6 +1800,7 @@ SoftwareRenderer::Target SoftwareRenderer::current() const {
 }
 
 void SoftwareRenderer::drawQuad(const QuadCommand& q) {
+    if (!keepQuad(q)) return;
     const Target dst = current();
     if (!dst.image || !q.texture || !q.texture->pixmanImage()) return;
     const pixman_op_t op = operatorFor(q.blend);
@@ -2072,6 +2093,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
 
 void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices, Color3B color,
                                      std::uint8_t opacity, BlendFunc blend) {
+    stopReusing(false);
     const Target dst = drawTarget();
     if (!dst.image || !texture.pixmanImage() || vertices.size() < 3) return;
     const pixman_op_t op = operatorFor(blend);
@@ -2165,6 +2187,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
 }
 
 void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Color4B color) {
+    stopReusing(false);
     const Target dst = drawTarget();
     if (!dst.image || color.a == 0 || !(size.width > 0) || !(size.height > 0)) return;
     const Affine t = Affine::from(toTarget);
@@ -2193,6 +2216,7 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
 }
 
 void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTarget, Color4B color) {
+    stopReusing(false);
     const Target dst = drawTarget();
     if (!dst.image || color.a == 0) return;
     const Affine t = Affine::from(toTarget);
@@ -2251,15 +2275,97 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
     ++m_drawCount;
 }
 
-void SoftwareRenderer::pushTarget(Texture2D& target) { m_targets.push_back({&target, false, {}}); }
+void SoftwareRenderer::pushTarget(Texture2D& target) {
+    Pushed p;
+    p.texture = &target;
+    m_targets.push_back(std::move(p));
+}
 
 void SoftwareRenderer::pushBlackTarget(Texture2D& target) {
     // Filled (and so marked changed) tile by tile by its draws, the rest at its pop.
-    Pushed p{&target, true, {}};
+    Pushed p;
+    p.texture = &target;
+    p.blackPending = true;
     p.clear.wide = (target.pixelsWide() + kClearTile - 1) / kClearTile;
     p.clear.pending = p.clear.wide * ((target.pixelsHigh() + kClearTile - 1) / kClearTile);
     p.clear.tile.assign(static_cast<std::size_t>(p.clear.pending), 1);
+    // Its recipe: reused when the target still holds what it made, else
+    // made again from the quads that come. A target pushed while it is
+    // pushed already (drawn into itself) has none.
+    const bool inUse =
+        std::any_of(m_targets.begin(), m_targets.end(), [&](const Pushed& other) { return other.texture == &target; });
+    if (!inUse) {
+        auto it =
+            std::find_if(m_recipes.begin(), m_recipes.end(), [&](const Recipe& r) { return r.target == &target; });
+        if (it != m_recipes.end() && it->complete && it->version == target.version()) {
+            p.reusing = true;
+        } else {
+            if (it == m_recipes.end()) {
+                // A new slot, or the one used longest ago that no pushed
+                // target draws into (their slots must stay where they are).
+                if (m_recipes.size() < kMaxRecipes) {
+                    m_recipes.push_back({});
+                    it = m_recipes.end() - 1;
+                } else {
+                    for (auto r = m_recipes.begin(); r != m_recipes.end(); ++r) {
+                        const bool pushed = std::any_of(m_targets.begin(), m_targets.end(), [&](const Pushed& other) {
+                            return other.recipe == static_cast<int>(r - m_recipes.begin());
+                        });
+                        if (!pushed && (it == m_recipes.end() || r->used < it->used)) it = r;
+                    }
+                }
+            }
+            if (it != m_recipes.end()) {
+                it->target = &target;
+                it->version = 0;  // known again at the pop
+                it->quads.clear();
+                it->complete = true;
+            }
+        }
+        if (it != m_recipes.end()) {
+            it->used = ++m_recipeClock;
+            p.recipe = static_cast<int>(it - m_recipes.begin());
+        }
+    }
     m_targets.push_back(std::move(p));
+}
+
+bool SoftwareRenderer::keepQuad(const QuadCommand& q) {
+    if (m_targets.empty() || m_targets.back().recipe < 0) return true;
+    Pushed& top = m_targets.back();
+    Recipe& recipe = m_recipes[static_cast<std::size_t>(top.recipe)];
+    const std::uint64_t version = q.texture ? q.texture->version() : 0;
+    if (top.reusing) {
+        if (top.matched < recipe.quads.size() && recipe.quads[top.matched].textureVersion == version &&
+            sameQuad(recipe.quads[top.matched].quad, q)) {
+            // Held with its picture, which must still be there to draw it
+            // (retaining changes no pixel of it).
+            if (q.texture) const_cast<Texture2D*>(q.texture)->retain();
+            top.held.push_back(q);
+            ++top.matched;
+            return false;
+        }
+        stopReusing(true);
+    }
+    if (recipe.complete) recipe.quads.push_back({q, version});
+    return true;
+}
+
+void SoftwareRenderer::stopReusing(bool complete) {
+    if (m_targets.empty() || m_targets.back().recipe < 0) return;
+    if (m_targets.back().reusing) {
+        Pushed& top = m_targets.back();
+        top.reusing = false;
+        // Drawn now, and so kept in the recipe again, as if never held.
+        m_recipes[static_cast<std::size_t>(top.recipe)].quads.clear();
+        const std::vector<QuadCommand> held = std::move(top.held);
+        top.held.clear();
+        top.matched = 0;
+        for (const QuadCommand& h : held) drawQuad(h);
+        for (const QuadCommand& h : held)
+            if (h.texture) const_cast<Texture2D*>(h.texture)->release();
+    }
+    if (!complete) m_recipes[static_cast<std::size_t>(m_targets.back().recipe)].complete = false;
 }
 
 void SoftwareRenderer::popTarget() {
@@ -2267,11 +2373,25 @@ void SoftwareRenderer::popTarget() {
         logOnce("SoftwareRenderer:pop", "SoftwareRenderer: popTarget without pushTarget; ignored");
         return;
     }
+    if (Pushed& top = m_targets.back(); top.reusing) {
+        const Recipe& recipe = m_recipes[static_cast<std::size_t>(top.recipe)];
+        if (top.matched == recipe.quads.size()) {
+            // Drawn as last time: it holds those very pixels already.
+            for (const QuadCommand& h : top.held)
+                if (h.texture) const_cast<Texture2D*>(h.texture)->release();
+            m_targets.pop_back();
+            ++m_targetsKept;
+            return;
+        }
+        stopReusing(true);  // fewer quads than last time
+    }
     // What no draw covered is black.
     settleBlack(current());
     Texture2D* t = m_targets.back().texture;
+    const int recipe = m_targets.back().recipe;
     m_targets.pop_back();
     t->pixelsDrawn();  // tinted copies of it are stale now
+    if (recipe >= 0) m_recipes[static_cast<std::size_t>(recipe)].version = t->version();
 }
 
 Size SoftwareRenderer::targetSize() const {

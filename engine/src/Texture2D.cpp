@@ -145,7 +145,7 @@ Texture2D* Texture2D::waitingForPixels(const std::string& name, int width, int h
     t->m_fileName = name;
     t->m_width = width;
     t->m_height = height;
-    ++t->m_version;
+    t->m_version = nextVersion();
     t->m_pending = std::move(pending);
     return autoreleased(t);
 }
@@ -249,6 +249,11 @@ Texture2D* Texture2D::createEmpty(int width, int height, PixelFormat format) {
     return autoreleased(t);
 }
 
+std::uint64_t Texture2D::nextVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Texture2D::~Texture2D() {
     // A decode still running on a worker finishes into a state nobody
     // reads any more; it holds nothing of ours.
@@ -274,7 +279,7 @@ bool Texture2D::initWithMemory(PixelMemory pixels, int width, int height) {
     m_width = width;
     m_height = height;
     m_known = {};
-    ++m_version;
+    m_version = nextVersion();
     return true;
 }
 
@@ -393,7 +398,7 @@ std::uint32_t* Texture2D::mutableData() {
 
 void Texture2D::pixelsChanged() {
     m_known = {};  // written who knows where
-    ++m_version;
+    m_version = nextVersion();
     dropTintedCopies();
 }
 
@@ -415,7 +420,7 @@ void Texture2D::noteDrawn(int x0, int y0, int x1, int y1) {
 
 void Texture2D::pixelsDrawn() {
     m_drawnInto = true;
-    ++m_version;
+    m_version = nextVersion();
     dropTintedCopies();
 }
 
@@ -433,7 +438,7 @@ void Texture2D::fill(std::uint32_t argb) {
         std::fill(px, px + width * static_cast<std::size_t>(m_height), argb);
     }
     m_known = {true, argb, 0, 0, 0, 0};
-    ++m_version;
+    m_version = nextVersion();
     dropTintedCopies();
 }
 

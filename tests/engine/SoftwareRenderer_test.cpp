@@ -1466,6 +1466,144 @@ TEST_F(SoftwareRendererTest, ABlackTargetComesOutAsDrawingOverAFilledOne) {
     }
 }
 
+// A black target drawn with the same quads as last time keeps its pixels
+// (a transition grabs a still scene every frame). Whatever differs the
+// second time, the target must come out as a fresh renderer draws it, and
+// be kept only when nothing differs.
+TEST_F(SoftwareRendererTest, ABlackTargetDrawnAsLastTimeIsKeptAndAnyChangeDrawsItAgain) {
+    RefPtr<Texture2D> backdrop(testing::solidTexture(40, 30, {10, 200, 30, 255}));
+    RefPtr<Texture2D> half(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, testing::kClear));
+    RefPtr<Texture2D> canvas(Texture2D::createEmpty(8, 8));
+    canvas->fill(0xff0000ffu);
+    const auto quad = [](Texture2D* t, AffineTransform toTarget) {
+        return quadOf(t, Rect(0, 0, float(t->pixelsWide()), float(t->pixelsHigh())), toTarget);
+    };
+    // The first time: a backdrop, a turned picture, a fractional one, and a canvas.
+    const auto first = [&](SoftwareRenderer& s) {
+        s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
+        s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
+        s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.4f, 20.6f}));
+        s.drawQuad(quad(canvas.get(), {1, 0, 0, -1, 30, 10}));
+    };
+    using Draw = std::function<void(SoftwareRenderer&)>;
+    struct Case {
+        const char* name;
+        std::function<void(SoftwareRenderer&, Texture2D& target)> between;  // after the first time
+        Draw second;                                                        // the target's draws the second time
+        bool kept;
+        bool keptAfter = true;  // kept the third time
+        Draw third = nullptr;   // the third time's draws, when not `second`
+    };
+    const Case cases[] = {
+        {"the same quads", nullptr, first, true},
+        {"a picture moved", nullptr,
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
+             s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.5f, 20.6f}));
+             s.drawQuad(quad(canvas.get(), {1, 0, 0, -1, 30, 10}));
+         },
+         false},
+        {"a picture faded", nullptr,
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
+             QuadCommand q = quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30});
+             q.opacity = 120;
+             s.drawQuad(q);
+         },
+         false},
+        {"the last quad left out", nullptr,
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
+             s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.4f, 20.6f}));
+         },
+         false},
+        {"a quad more", nullptr,
+         [&](SoftwareRenderer& s) {
+             first(s);
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 12, 12}));
+         },
+         false},
+        // A fan among the quads: their list no longer says all that was
+        // drawn, so the same quads without it (the third time) are no match.
+        {"a fan among the same quads", nullptr,
+         [&](SoftwareRenderer& s) {
+             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
+             const TexturedVertex tri[3] = {{{2, 2}, {0, 0}}, {{30, 2}, {8, 0}}, {{2, 25}, {0, 8}}};
+             s.drawTriangles(*canvas, tri, Color3B::white(), 255, BlendFunc::normal());
+             s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.4f, 20.6f}));
+             s.drawQuad(quad(canvas.get(), {1, 0, 0, -1, 30, 10}));
+         },
+         false, false, first},
+        {"a picture drawn into in between",
+         [&](SoftwareRenderer& s, Texture2D&) {
+             s.pushTarget(*canvas);
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, -4, 8}));
+             s.popTarget();
+         },
+         first, false},
+        {"the target itself drawn into in between",
+         [&](SoftwareRenderer& s, Texture2D& target) {
+             s.pushTarget(target);
+             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 0, 16}));
+             s.popTarget();
+         },
+         first, false},
+    };
+    for (const Case& c : cases) {
+        canvas->fill(0xff0000ffu);
+        RefPtr<Texture2D> target(Texture2D::createEmpty(40, 30));
+        r.beginFrame(kSide, kSide);
+        r.pushBlackTarget(*target);
+        first(r);
+        r.popTarget();
+        r.endFrame();
+        if (c.between) c.between(r, *target);
+        const unsigned long keptBefore = r.targetsKept();
+        r.beginFrame(kSide, kSide);
+        r.pushBlackTarget(*target);
+        c.second(r);
+        r.popTarget();
+        r.endFrame();
+        EXPECT_EQ(r.targetsKept() - keptBefore, c.kept ? 1u : 0u) << c.name;
+
+        SoftwareRenderer fresh;
+        RefPtr<Texture2D> want(Texture2D::createEmpty(40, 30));
+        fresh.beginFrame(kSide, kSide);
+        fresh.pushBlackTarget(*want);
+        c.second(fresh);
+        fresh.popTarget();
+        fresh.endFrame();
+        int differing = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) differing += target->pixel(x, y) != want->pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+
+        // Once more, as the second time unless the case says otherwise.
+        const Draw& third = c.third ? c.third : c.second;
+        const unsigned long keptThen = r.targetsKept();
+        r.beginFrame(kSide, kSide);
+        r.pushBlackTarget(*target);
+        third(r);
+        r.popTarget();
+        r.endFrame();
+        EXPECT_EQ(r.targetsKept() - keptThen, c.keptAfter ? 1u : 0u) << c.name << ", a third time";
+        SoftwareRenderer freshThird;
+        RefPtr<Texture2D> wantThird(Texture2D::createEmpty(40, 30));
+        freshThird.beginFrame(kSide, kSide);
+        freshThird.pushBlackTarget(*wantThird);
+        third(freshThird);
+        freshThird.popTarget();
+        freshThird.endFrame();
+        differing = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) differing += target->pixel(x, y) != wantThird->pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name << ", a third time";
+    }
+}
+
 // Whole-pixel copies OVER or ADD skip the bands of a picture where it is
 // known to be clear: from its second draw for a picture (once it has been
 // looked at), at once for a canvas cleared and drawn into. Every case must

@@ -67,6 +67,13 @@ public:
     /// The black is put off as the frame's clear is: a first draw that
     /// writes every pixel of its box (a scene's backdrop) is composited over
     /// black where it lies, and only what it leaves is filled.
+    ///
+    /// A black target is drawn again as it was last time more often than
+    /// not (a transition grabs a still scene each frame): its quads are kept,
+    /// and when the same quads of the same pictures come again and nothing
+    /// else wrote into it meanwhile, its pixels are left as they are. The
+    /// first quad that differs (or any other kind of drawing) has the ones
+    /// before it drawn after all, so the target always ends as drawn.
     void pushBlackTarget(Texture2D& target) override;
     void popTarget() override;
     [[nodiscard]] Size targetSize() const override;
@@ -85,6 +92,9 @@ public:
     /// Primitives composited since beginFrame() (quads, triangle batches,
     /// rects), for tests and benchmarks.
     [[nodiscard]] unsigned long drawCount() const { return m_drawCount; }
+    /// Black targets left as they were because they were drawn the same
+    /// (see pushBlackTarget()), over this renderer's life.
+    [[nodiscard]] unsigned long targetsKept() const { return m_targetsKept; }
     /// Destination pixels composited over this renderer's life (every target),
     /// for benchmarks that report a cost per pixel; never reset.
     [[nodiscard]] unsigned long long compositedPixels() const { return m_compositedPixels; }
@@ -113,6 +123,25 @@ private:
         int wide = 0;
         int pending = 0;  // tiles set in `tile`
     };
+    /// A quad as drawn into a black target, with the version of its
+    /// picture then.
+    struct KeptQuad {
+        QuadCommand quad;
+        std::uint64_t textureVersion = 0;
+    };
+    /// The quads last drawn into a black target, and the target's version
+    /// once they were: while the target still has that version, the same
+    /// quads again give the pixels it holds.
+    struct Recipe {
+        const Texture2D* target = nullptr;
+        std::uint64_t version = 0;
+        std::vector<KeptQuad> quads;
+        /// Only quads were drawn, so the list says all that was drawn.
+        bool complete = false;
+        /// When it was last pushed (m_recipeClock): the slot used longest
+        /// ago goes to a new target.
+        std::uint64_t used = 0;
+    };
     struct Pushed {
         Texture2D* texture = nullptr;
         /// Nothing drawn into it yet and its pixels are to be opaque black
@@ -120,7 +149,25 @@ private:
         bool blackPending = false;
         /// Its tiles still to be filled black (a black target's).
         ClearTiles clear;
+        /// Index into m_recipes of what is drawn into it (black targets
+        /// only), or -1.
+        int recipe = -1;
+        /// The quads so far are those of the recipe, in order, and none has
+        /// been drawn: `matched` of them, held (their pictures retained) to
+        /// be drawn if a later one differs.
+        bool reusing = false;
+        std::size_t matched = 0;
+        std::vector<QuadCommand> held;
     };
+    /// A quad drawn into the current target: kept in its recipe, or, while
+    /// the target is being reused, matched against it. False when it is not
+    /// to be drawn now (it matched).
+    bool keepQuad(const QuadCommand& q);
+    /// The current target is being reused but something other than the
+    /// recipe's next quad comes: the held quads are drawn after all, and
+    /// drawing goes on as usual. With `complete` false, what comes is not a
+    /// quad, and the target's recipe no longer says all that is drawn.
+    void stopReusing(bool complete);
     [[nodiscard]] Target current() const;
     /// current(), with its pending black (the frame's clear or a black
     /// target's fill) done first.
@@ -164,6 +211,11 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     std::vector<Pushed> m_targets;
+    /// Recipes of the black targets drawn lately, the most recent last.
+    std::vector<Recipe> m_recipes;
+    static constexpr std::size_t kMaxRecipes = 4;
+    std::uint64_t m_recipeClock = 0;
+    unsigned long m_targetsKept = 0;
     std::vector<std::uint32_t> m_scratch;  // on-the-fly tint
     std::vector<std::uint8_t> m_maskScratch;
     unsigned long m_drawCount = 0;

@@ -137,7 +137,9 @@ public:
     /// Whether every pixel is opaque: drawn OVER at full opacity it replaces
     /// all under it. Worked out once for each version of the pixels.
     [[nodiscard]] bool isOpaque() const;
-    /// Bumped on every change of the pixels.
+    /// Changes on every change of the pixels, to a number no texture of the
+    /// process has had before: a texture and its version name its pixels
+    /// even after another texture takes a freed one's place in memory.
     [[nodiscard]] std::uint64_t version() const { return m_version; }
 
     /// Loads the pixels again from getFileName() (after the drawing surface
@@ -266,7 +268,8 @@ private:
     PixelMemory m_pixels;
     KnownFill m_known;
     pixman_image* m_image = nullptr;
-    std::uint64_t m_version = 0;
+    std::uint64_t m_version = nextVersion();
+    static std::uint64_t nextVersion();
     mutable std::list<TintedCopy> m_tinted;  // most recently used first
     mutable FramedRegion m_framed[2];        // by Frame
     mutable DerivedCopy m_derived;
