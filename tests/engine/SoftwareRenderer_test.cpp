@@ -1552,55 +1552,40 @@ TEST_F(SoftwareRendererTest, ABlackTargetDrawnAsLastTimeIsKeptAndAnyChangeDrawsI
          },
          first, false},
     };
+    // One frame whose black target gets `draw`.
+    const auto frameWith = [&](SoftwareRenderer& s, Texture2D& target, const Draw& draw) {
+        s.beginFrame(kSide, kSide);
+        s.pushBlackTarget(target);
+        draw(s);
+        s.popTarget();
+        s.endFrame();
+    };
+    // How many pixels of `target` differ from a fresh renderer's drawing of `draw`.
+    const auto differingFromFresh = [&](const Texture2D& target, const Draw& draw) {
+        SoftwareRenderer fresh;
+        RefPtr<Texture2D> want(Texture2D::createEmpty(40, 30));
+        frameWith(fresh, *want, draw);
+        int differing = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) differing += target.pixel(x, y) != want->pixel(x, y);
+        return differing;
+    };
     for (const Case& c : cases) {
         canvas->fill(0xff0000ffu);
         RefPtr<Texture2D> target(Texture2D::createEmpty(40, 30));
-        r.beginFrame(kSide, kSide);
-        r.pushBlackTarget(*target);
-        first(r);
-        r.popTarget();
-        r.endFrame();
+        frameWith(r, *target, first);
         if (c.between) c.between(r, *target);
         const unsigned long keptBefore = r.targetsKept();
-        r.beginFrame(kSide, kSide);
-        r.pushBlackTarget(*target);
-        c.second(r);
-        r.popTarget();
-        r.endFrame();
+        frameWith(r, *target, c.second);
         EXPECT_EQ(r.targetsKept() - keptBefore, c.kept ? 1u : 0u) << c.name;
-
-        SoftwareRenderer fresh;
-        RefPtr<Texture2D> want(Texture2D::createEmpty(40, 30));
-        fresh.beginFrame(kSide, kSide);
-        fresh.pushBlackTarget(*want);
-        c.second(fresh);
-        fresh.popTarget();
-        fresh.endFrame();
-        int differing = 0;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) differing += target->pixel(x, y) != want->pixel(x, y);
-        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(differingFromFresh(*target, c.second), 0) << c.name;
 
         // Once more, as the second time unless the case says otherwise.
         const Draw& third = c.third ? c.third : c.second;
         const unsigned long keptThen = r.targetsKept();
-        r.beginFrame(kSide, kSide);
-        r.pushBlackTarget(*target);
-        third(r);
-        r.popTarget();
-        r.endFrame();
+        frameWith(r, *target, third);
         EXPECT_EQ(r.targetsKept() - keptThen, c.keptAfter ? 1u : 0u) << c.name << ", a third time";
-        SoftwareRenderer freshThird;
-        RefPtr<Texture2D> wantThird(Texture2D::createEmpty(40, 30));
-        freshThird.beginFrame(kSide, kSide);
-        freshThird.pushBlackTarget(*wantThird);
-        third(freshThird);
-        freshThird.popTarget();
-        freshThird.endFrame();
-        differing = 0;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) differing += target->pixel(x, y) != wantThird->pixel(x, y);
-        EXPECT_EQ(differing, 0) << c.name << ", a third time";
+        EXPECT_EQ(differingFromFresh(*target, third), 0) << c.name << ", a third time";
     }
 }
 
