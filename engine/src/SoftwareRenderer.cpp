@@ -577,8 +577,12 @@ void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& 
 /// Whether two quads draw the very same thing: their numbers compared bit
 /// for bit (0 and -0 are not the same input to the compositor's sums).
 bool sameQuad(const QuadCommand& x, const QuadCommand& y) {
+    // memcpy, not std::bit_cast: the browser build's library has none.
     const auto same = [](float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
     };
     const AffineTransform &m = x.toTarget, &n = y.toTarget;
     return x.texture == y.texture && same(x.source.origin.x, y.source.origin.x) &&
