@@ -1626,10 +1626,30 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
         std::uint8_t* out = mask + static_cast<std::ptrdiff_t>(y) * stride;
         std::int32_t total = row[-1];
         row[-1] = 0;
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w;) {
+#ifdef __SSE2__
+            // Sixteen pixels where no edge adds or takes anything (inside a
+            // fan's slice, or outside it) take the same `total`: one
+            // saturating add, which is min(255, mask + total) for a total
+            // that is not negative.
+            if (x + 16 <= w && total >= 0) {
+                const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + k)); };
+                const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(4)), _mm_or_si128(at(8), at(12)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) {
+                    if (total > 0) {
+                        auto* sixteen = reinterpret_cast<__m128i*>(out + x);
+                        const __m128i add = _mm_set1_epi8(static_cast<char>(std::min<std::int32_t>(255, total)));
+                        _mm_storeu_si128(sixteen, _mm_adds_epu8(_mm_loadu_si128(sixteen), add));
+                    }
+                    x += 16;
+                    continue;
+                }
+            }
+#endif
             total += row[x];
             row[x] = 0;
             out[x] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, out[x] + total));
+            ++x;
         }
         row[w] = 0;
     }
