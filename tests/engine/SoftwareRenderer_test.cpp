@@ -1478,14 +1478,26 @@ TEST_F(SoftwareRendererTest, ABlackTargetDrawnAsLastTimeIsKeptAndAnyChangeDrawsI
     const auto quad = [](Texture2D* t, AffineTransform toTarget) {
         return quadOf(t, Rect(0, 0, float(t->pixelsWide()), float(t->pixelsHigh())), toTarget);
     };
-    // The first time: a backdrop, a turned picture, a fractional one, and a canvas.
-    const auto first = [&](SoftwareRenderer& s) {
-        s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
-        s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
-        s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.4f, 20.6f}));
-        s.drawQuad(quad(canvas.get(), {1, 0, 0, -1, 30, 10}));
+    // The first time: a backdrop, a turned picture, a fractional one, and a
+    // canvas. The other cases change that list.
+    const std::vector<QuadCommand> firstQuads = {
+        quad(backdrop.get(), {1, 0, 0, -1, 0, 30}),
+        quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}),
+        quad(half.get(), {1, 0, 0, -1, 3.4f, 20.6f}),
+        quad(canvas.get(), {1, 0, 0, -1, 30, 10}),
     };
     using Draw = std::function<void(SoftwareRenderer&)>;
+    const auto drawing = [](std::vector<QuadCommand> quads) -> Draw {
+        return [quads](SoftwareRenderer& s) {
+            for (const QuadCommand& q : quads) s.drawQuad(q);
+        };
+    };
+    const auto changed = [&](const std::function<void(std::vector<QuadCommand>&)>& change) {
+        std::vector<QuadCommand> quads = firstQuads;
+        change(quads);
+        return drawing(std::move(quads));
+    };
+    const Draw first = drawing(firstQuads);
     struct Case {
         const char* name;
         std::function<void(SoftwareRenderer&, Texture2D& target)> between;  // after the first time
@@ -1496,45 +1508,21 @@ TEST_F(SoftwareRendererTest, ABlackTargetDrawnAsLastTimeIsKeptAndAnyChangeDrawsI
     };
     const Case cases[] = {
         {"the same quads", nullptr, first, true},
-        {"a picture moved", nullptr,
-         [&](SoftwareRenderer& s) {
-             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
-             s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
-             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.5f, 20.6f}));
-             s.drawQuad(quad(canvas.get(), {1, 0, 0, -1, 30, 10}));
-         },
-         false},
-        {"a picture faded", nullptr,
-         [&](SoftwareRenderer& s) {
-             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
-             QuadCommand q = quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30});
-             q.opacity = 120;
-             s.drawQuad(q);
-         },
-         false},
-        {"the last quad left out", nullptr,
-         [&](SoftwareRenderer& s) {
-             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
-             s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
-             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.4f, 20.6f}));
-         },
-         false},
-        {"a quad more", nullptr,
-         [&](SoftwareRenderer& s) {
-             first(s);
-             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 12, 12}));
-         },
+        {"a picture moved", nullptr, changed([](auto& quads) { quads[2].toTarget.tx = 3.5f; }), false},
+        {"a picture faded", nullptr, changed([](auto& quads) { quads[1].opacity = 120; }), false},
+        {"the last quad left out", nullptr, changed([](auto& quads) { quads.pop_back(); }), false},
+        {"a quad more", nullptr, changed([&](auto& quads) {
+             quads.push_back(quad(half.get(), {1, 0, 0, -1, 12, 12}));
+         }),
          false},
         // A fan among the quads: their list no longer says all that was
         // drawn, so the same quads without it (the third time) are no match.
         {"a fan among the same quads", nullptr,
          [&](SoftwareRenderer& s) {
-             s.drawQuad(quad(backdrop.get(), {1, 0, 0, -1, 0, 30}));
+             s.drawQuad(firstQuads[0]);
              const TexturedVertex tri[3] = {{{2, 2}, {0, 0}}, {{30, 2}, {8, 0}}, {{2, 25}, {0, 8}}};
              s.drawTriangles(*canvas, tri, Color3B::white(), 255, BlendFunc::normal());
-             s.drawQuad(quad(half.get(), {0.8f, 0.6f, 0.6f, -0.8f, 20, 30}));
-             s.drawQuad(quad(half.get(), {1, 0, 0, -1, 3.4f, 20.6f}));
-             s.drawQuad(quad(canvas.get(), {1, 0, 0, -1, 30, 10}));
+             for (std::size_t i = 1; i < firstQuads.size(); ++i) s.drawQuad(firstQuads[i]);
          },
          false, false, first},
         {"a picture drawn into in between",

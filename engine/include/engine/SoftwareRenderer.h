@@ -211,7 +211,7 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     std::vector<Pushed> m_targets;
-    /// Recipes of the black targets drawn lately, the most recent last.
+    /// Recipes of the black targets drawn lately, a slot each (see Recipe::used).
     std::vector<Recipe> m_recipes;
     static constexpr std::size_t kMaxRecipes = 4;
     std::uint64_t m_recipeClock = 0;
