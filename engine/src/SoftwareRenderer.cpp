@@ -36,6 +36,14 @@ constexpr std::uint32_t kOpaqueBlack = 0xff000000u;
 /// rim sample a step of up to 2.5 texels beyond the edge still loads directly.
 constexpr int kFramedMaxPixels = 256 * 256;
 constexpr int kFrameBorder = 4;
+/// A turned source is read in memory order before its span loop (see
+/// warmRegion) when a step along a row moves at least this many texel rows,
+/// and its region, frame included, is within these sizes in bytes: smaller
+/// ones (particles) are mostly still cached from the last draw, larger ones
+/// would not stay in a core's cache anyway.
+constexpr double kSteepRowStep = 0.25;
+constexpr std::size_t kWarmMinBytes = 16 * 1024;
+constexpr std::size_t kWarmMaxBytes = 512 * 1024;
 /// From this share of clear texels on, a turned source's span loop skips
 /// groups of clear samples (measured: a sparkle gains, an opaque tool loses).
 constexpr float kMostlyClear = 0.25f;
@@ -651,6 +659,28 @@ struct InsideSteps {
 };
 #endif
 
+/// Written by warmRegion so that its reads are not optimised away.
+thread_local volatile std::uint32_t g_warmed = 0;
+
+/// Reads a region once, a cache line at a time, in memory order. A steep
+/// walk through a picture (a guide arrow turned a right angle) reads down
+/// its columns: each pixel of a row wants another texel row. When the
+/// picture has left the cache since the last frame (the frame's large
+/// copies went through it), every one of those reads waits on a miss the
+/// hardware does not see coming, as it prefetches along rows. Read in order
+/// first, the region streams in at the memory's pace: a 260 x 80 arrow at a
+/// right angle took 270 us a frame, 150 us after 9 us of these reads.
+void warmRegion(const std::uint32_t* first, int rows, int cols, int stridePx) {
+    constexpr int kLinePixels = 16;
+    std::uint32_t sum = 0;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint32_t* row = first + static_cast<std::ptrdiff_t>(r) * stridePx;
+        for (int c = 0; c < cols; c += kLinePixels) sum += row[c];
+        sum += row[cols - 1];
+    }
+    g_warmed = sum;
+}
+
 /// Pixman has no fast path for turned, bilinear-filtered sources, and turned
 /// sprites (tools, particles) are common, so they get this span loop: the
 /// source is sampled bilinearly with transparent texels outside it (soft
@@ -734,6 +764,12 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                   weights(lanes(vf, dv)), out, four);
     };
 #endif
+    if (std::abs(s.b) >= kSteepRowStep) {
+        const int rows = srcH + 2 * border, cols = srcW + 2 * border;
+        const std::size_t bytes = std::size_t(rows) * std::size_t(cols) * sizeof(std::uint32_t);
+        if (bytes >= kWarmMinBytes && bytes <= kWarmMaxBytes)
+            warmRegion(src - static_cast<std::ptrdiff_t>(border) * srcStridePx - border, rows, cols, srcStridePx);
+    }
     unsigned long long painted = 0;
     for (int y = box.y0; y < box.y1; ++y) {
         const double cy = y + 0.5;

@@ -590,11 +590,11 @@ TEST(SoftwareRendererSpans, TurnedQuadsMatchAnExactModel) {
 // give other pictures there. Each case is drawn both ways over a busy
 // background and the frames compared byte for byte. The cases reach every
 // branch of the four-wide loop: rows ending one to three pixels past a group,
-// samples on neighbouring texels (loaded four at once),
-// sources read through their transparent frame and a large one read
-// directly (its rim fetched texel by texel), all-clear and all-opaque groups,
-// tint, opacity, ADD, and the edge-clamped (padded) reads of small tinted
-// unturned quads.
+// samples on neighbouring texels (loaded four at once), steep walks read in
+// memory order first, sources read through their transparent frame and a
+// large one read directly (its rim fetched texel by texel), all-clear and
+// all-opaque groups, tint, opacity, ADD, and the edge-clamped (padded) reads
+// of small tinted unturned quads.
 TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
     constexpr int kFrame = 96;
     const auto picture = [](int side) {
@@ -609,8 +609,9 @@ TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
             }
         return px;
     };
-    const std::vector<std::uint32_t> small = picture(24), large = picture(300);
+    const std::vector<std::uint32_t> small = picture(24), middle = picture(72), large = picture(300);
     RefPtr<Texture2D> smallTex(Texture2D::createWithPixels(small, 24, 24));
+    RefPtr<Texture2D> middleTex(Texture2D::createWithPixels(middle, 72, 72));
     RefPtr<Texture2D> largeTex(Texture2D::createWithPixels(large, 300, 300));
     std::vector<std::uint32_t> backdrop(kFrame * kFrame);
     for (int i = 0; i < kFrame * kFrame; ++i)
@@ -631,6 +632,10 @@ TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
         {"turned, tinted and faded", smallTex.get(), 12, 1.3, {250, 90, 10}, 170, false},
         {"turned, added", smallTex.get(), 200, 1.6, {90, 200, 255}, 200, true},
         {"large source, turned", largeTex.get(), 21, 0.27, Color3B::white(), 255, false},
+        // Steep walks through sources large enough to be read in order
+        // first: framed (middle) and direct (large).
+        {"framed source at a right angle", middleTex.get(), -90, 1.0, Color3B::white(), 255, false},
+        {"framed source, steep and tinted", middleTex.get(), 70, 0.8, {255, 200, 120}, 240, false},
         {"large source, turned and added", largeTex.get(), -48, 0.31, {255, 140, 60}, 255, true},
         // At its own size and barely turned (a swaying picture): neighbouring
         // samples read neighbouring texels along most of each row.
