@@ -2038,50 +2038,83 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         settle();
         return op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over;
     };
-    // A whole-pixel copy, OVER or ADD, is drawn in parts of its box: the
-    // rows of each band of the picture that may hold something, across the
-    // columns where it may (a canvas drawn into in one place, a figure's
-    // clear margins). `draw` gets each part and the offset from target to
-    // source pixels. Over black, a walk must write its whole box.
-    const auto inkParts = [&](auto&& draw) {
-        const int offX = static_cast<int>(std::lround(targetToSub.tx));
-        const int offY = static_cast<int>(std::lround(targetToSub.ty));
-        if (!snapped || !ink || onBlack) {
-            draw(box, offX, offY);
+    // A copy or a walk, OVER or ADD, is drawn in parts of its box, row by
+    // row across the columns whose texels may hold something, as the bands
+    // of the picture tell (a canvas drawn into in one place, a figure's clear
+    // margins). A pixel reads its texel column and row, and between columns
+    // or rows the next one too, clamped to the region. Where all of those lie
+    // outside their bands' spans, its sample is clear and paints nothing, so
+    // it is left out. Rows across the same columns go as one part. `draw`
+    // gets each part with the walk from the part's first pixel: a walk's
+    // pixel depends on its texels alone, so a part paints what the whole box
+    // paints there. Over black, a walk must write its whole box.
+    const auto inkParts = [&](const UnitWalk& from, auto&& draw) {
+        if (!ink || onBlack) {
+            draw(box, from);
             return;
         }
         constexpr int kBand = Texture2D::kInkBandRows;
-        const int toTexX = offX + sx0, toTexY = offY + sy0;  // target to texture pixels
+        constexpr std::int64_t kFar = std::int64_t(1) << 40;
+        const int kx = from.wx ? 1 : 0, ky = from.wy ? 1 : 0;
+        const auto bandOf = [&](std::int64_t row) {
+            const std::int64_t r = std::clamp<std::int64_t>(row, 0, subH - 1) + sy0;
+            return (*ink)[static_cast<std::size_t>(std::clamp<std::int64_t>(r / kBand, 0, int(ink->size()) - 1))];
+        };
+        // The target columns of row y whose texels may hold ink, [x0, x1).
+        const auto inkedColumns = [&](int y) {
+            const std::int64_t row = from.row0 + from.sy * std::int64_t(y - box.y0);
+            const Texture2D::InkSpan& a = bandOf(row);
+            const Texture2D::InkSpan& b = bandOf(row + ky);
+            // The union of the two spans, in region columns.
+            std::int64_t f = subW, e = 0;
+            for (const Texture2D::InkSpan* span : {&a, &b}) {
+                if (span->end <= span->first) continue;
+                f = std::min<std::int64_t>(f, span->first - sx0);
+                e = std::max<std::int64_t>(e, span->end - sx0);
+            }
+            f = std::max<std::int64_t>(f, 0);
+            e = std::min<std::int64_t>(e, subW);
+            if (f >= e) return std::pair<int, int>{box.x0, box.x0};
+            // Column c (and c + kx) read ink when c is in [lowC, highC); the
+            // region's edge columns stand for every column beyond them.
+            const std::int64_t lowC = f == 0 ? -kFar : f - kx;
+            const std::int64_t highC = e == subW ? kFar : e;
+            std::int64_t x0, x1;
+            if (from.sx > 0) {
+                x0 = box.x0 + lowC - from.col0;
+                x1 = box.x0 + highC - from.col0;
+            } else {
+                x0 = box.x0 + from.col0 - highC + 1;
+                x1 = box.x0 + from.col0 - lowC + 1;
+            }
+            x0 = std::clamp<std::int64_t>(x0, box.x0, box.x1);
+            x1 = std::clamp<std::int64_t>(x1, x0, box.x1);
+            return std::pair<int, int>{int(x0), int(x1)};
+        };
+        const auto drawPart = [&](const Box& part) {
+            UnitWalk at = from;
+            at.col0 = from.col0 + from.sx * std::int64_t(part.x0 - box.x0);
+            at.row0 = from.row0 + from.sy * std::int64_t(part.y0 - box.y0);
+            draw(part, at);
+        };
+        // Neighbouring rows across the same columns go as one part.
         Box part{};
-        for (int y = box.y0; y < box.y1;) {
-            const int band = std::clamp((y + toTexY) / kBand, 0, int(ink->size()) - 1);
-            const int yEnd = std::max(y + 1, std::min(box.y1, (band + 1) * kBand - toTexY));
-            const Texture2D::InkSpan& span = (*ink)[static_cast<std::size_t>(band)];
-            const Box here{std::max(box.x0, span.first - toTexX), y, std::min(box.x1, span.end - toTexX), yEnd};
-            // Neighbouring bands across the same columns go as one part.
-            if (!part.empty() && (here.empty() || here.x0 != part.x0 || here.x1 != part.x1)) {
-                draw(part, offX, offY);
+        for (int y = box.y0; y < box.y1; ++y) {
+            const auto [x0, x1] = inkedColumns(y);
+            if (!part.empty() && (x0 != part.x0 || x1 != part.x1)) {
+                drawPart(part);
                 part = {};
             }
-            if (!here.empty()) part = part.empty() ? here : Box{part.x0, part.y0, part.x1, yEnd};
-            y = yEnd;
+            if (x0 < x1) part = part.empty() ? Box{x0, y, x1, y + 1} : Box{part.x0, part.y0, part.x1, y + 1};
         }
-        if (!part.empty()) draw(part, offX, offY);
+        if (!part.empty()) drawPart(part);
     };
     if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
         const UnitMode mode = walkMode();
-        if (snapped) {
-            inkParts([&](const Box& part, int offX, int offY) {
-                UnitWalk at = walk;
-                at.col0 = part.x0 + offX;
-                at.row0 = part.y0 + offY;
-                compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
-                              pixman_image_get_stride(dst.image) / 4, part, at, q.opacity, mode);
-            });
-        } else {
+        inkParts(walk, [&](const Box& part, const UnitWalk& at) {
             compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
-                          pixman_image_get_stride(dst.image) / 4, box, walk, q.opacity, mode);
-        }
+                          pixman_image_get_stride(dst.image) / 4, part, at, q.opacity, mode);
+        });
         m_compositedPixels += box.area();
         ++m_drawCount;
         return;
@@ -2130,9 +2163,12 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
 
     if (snapped) {
         // A whole-pixel copy: no transform, pixman's fastest path.
-        inkParts([&](const Box& part, int offX, int offY) {
-            pixman_image_composite32(op, src.image, mask.image, dst.image, part.x0 + offX, part.y0 + offY, 0, 0,
-                                     part.x0, part.y0, part.width(), part.height());
+        UnitWalk copy;
+        copy.col0 = box.x0 + std::llround(targetToSub.tx);
+        copy.row0 = box.y0 + std::llround(targetToSub.ty);
+        inkParts(copy, [&](const Box& part, const UnitWalk& at) {
+            pixman_image_composite32(op, src.image, mask.image, dst.image, static_cast<int>(at.col0),
+                                     static_cast<int>(at.row0), 0, 0, part.x0, part.y0, part.width(), part.height());
         });
         ++m_drawCount;
         m_compositedPixels += box.area();

@@ -1582,20 +1582,23 @@ TEST_F(SoftwareRendererTest, ABlackTargetDrawnAsLastTimeIsKeptAndAnyChangeDrawsI
     }
 }
 
-// Whole-pixel copies OVER or ADD skip the bands of a picture where it is
+// Copies and walks OVER or ADD skip the bands of a picture where it is
 // known to be clear: from its second draw for a picture (once it has been
 // looked at), at once for a canvas cleared and drawn into. Every case must
-// give the very frame it gives drawn whole.
+// give the very frame it gives drawn whole: between pixels a pixel reads the
+// next column and row too, and beyond the region's edge its edge texels.
 TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
     constexpr int kW = 40, kH = 50;
     // Ink in a slanted band with clear margins, a lone texel at the far
-    // corner, and half-clear texels; the rest clear.
+    // corner, one on the first row of a band right of the band above, and
+    // half-clear texels; the rest clear.
     std::vector<std::uint32_t> texels(kW * kH, 0u);
     for (int y = 3; y < 37; ++y)
         for (int x = y / 3; x < y / 3 + 17; ++x)
             texels[y * kW + x] = packPremultiplied({static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 5),
                                                     90, static_cast<std::uint8_t>(x % 3 ? 255 : 120)});
     texels[kH * kW - 1] = packPremultiplied({0, 255, 0, 255});
+    texels[16 * kW + 35] = packPremultiplied({255, 0, 255, 255});
     RefPtr<Texture2D> picture(Texture2D::createWithPixels(texels, kW, kH));
     RefPtr<Texture2D> backdrop(testing::quadrantTexture(kSide, kSide, kWhite, kBlue, {0, 90, 0, 255}, kRed));
     RefPtr<Texture2D> canvas(Texture2D::createEmpty(kW, kH));
@@ -1607,6 +1610,7 @@ TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
         float x, y;   // the quad's top-left corner in frame pixels
         BlendFunc blend;
         Color3B tint;
+        float across = 1;  // -1: mirrored
     };
     const Case cases[] = {
         {"the whole picture", picture.get(), Rect(0, 0, kW, kH), 7, 3, BlendFunc::normal(), Color3B::white()},
@@ -1616,6 +1620,19 @@ TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
          Color3B::white()},
         {"clipped by the frame", picture.get(), Rect(0, 0, kW, kH), -9, 27, BlendFunc::normal(), Color3B::white()},
         {"a canvas drawn into once", canvas.get(), Rect(0, 0, kW, kH), 5, 6, BlendFunc::normal(), Color3B::white()},
+        {"between pixels", picture.get(), Rect(0, 0, kW, kH), 7.4f, 3.7f, BlendFunc::normal(), Color3B::white()},
+        {"between columns", picture.get(), Rect(0, 0, kW, kH), 7.5f, 3, BlendFunc::additive(), Color3B::white()},
+        {"between rows", picture.get(), Rect(0, 0, kW, kH), 7, 3.25f, BlendFunc::normal(), {250, 120, 40}},
+        {"mirrored between pixels", picture.get(), Rect(0, 0, kW, kH), 6.6f, 2.2f, BlendFunc::normal(),
+         Color3B::white(), -1},
+        {"between pixels, ink on the region's left edge", picture.get(), Rect(8, 5, 20, 30), 4.5f, 6.5f,
+         BlendFunc::normal(), Color3B::white()},
+        {"mirrored, ink on the region's left edge", picture.get(), Rect(8, 5, 20, 30), 4.5f, 6.5f, BlendFunc::normal(),
+         Color3B::white(), -1},
+        {"between pixels, a region off the bands' edges", picture.get(), Rect(5, 13, 30, 29), 21.6f, 17.3f,
+         BlendFunc::normal(), Color3B::white()},
+        {"a canvas between pixels", canvas.get(), Rect(0, 0, kW, kH), 5.5f, 6.5f, BlendFunc::normal(),
+         Color3B::white()},
     };
     r.pushTarget(*canvas);
     r.drawQuad(quadOf(dot.get(), Rect(0, 0, 6, 5), {1, 0, 0, -1, 23, 40}));  // rows 35..39: the third band
@@ -1624,7 +1641,9 @@ TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
         r.beginFrame(kSide, kSide);
         r.drawQuad(backdropQuad(backdrop.get(), kSide));
         if (t) {
-            QuadCommand q = quadOf(t, c.source, {1, 0, 0, -1, c.x, c.y + c.source.size.height});
+            QuadCommand q = quadOf(
+                t, c.source,
+                {c.across, 0, 0, -1, c.x + (c.across < 0 ? c.source.size.width : 0.f), c.y + c.source.size.height});
             q.blend = c.blend;
             q.color = c.tint;
             r.drawQuad(q);
