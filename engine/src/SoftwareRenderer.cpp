@@ -581,6 +581,13 @@ void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& 
 }
 #endif
 
+/// Lets go of the pictures of quads held back from a reused target (they
+/// were retained when held).
+void releasePictures(const std::vector<QuadCommand>& held) {
+    for (const QuadCommand& h : held)
+        if (h.texture) const_cast<Texture2D*>(h.texture)->release();
+}
+
 /// Whether two quads draw the very same thing: their numbers compared bit
 /// for bit (0 and -0 are not the same input to the compositor's sums).
 bool sameQuad(const QuadCommand& x, const QuadCommand& y) {
@@ -1744,9 +1751,7 @@ SoftwareRenderer::SoftwareRenderer() = default;
 
 SoftwareRenderer::~SoftwareRenderer() {
     // Pictures held by a target still being reused are let go.
-    for (const Pushed& p : m_targets)
-        for (const QuadCommand& h : p.held)
-            if (h.texture) const_cast<Texture2D*>(h.texture)->release();
+    for (const Pushed& p : m_targets) releasePictures(p.held);
     if (m_frameImage) pixman_image_unref(m_frameImage);
 }
 
@@ -2457,8 +2462,7 @@ void SoftwareRenderer::stopReusing(bool complete) {
         top.held.clear();
         top.matched = 0;
         for (const QuadCommand& h : held) drawQuad(h);
-        for (const QuadCommand& h : held)
-            if (h.texture) const_cast<Texture2D*>(h.texture)->release();
+        releasePictures(held);
     }
     if (!complete) m_recipes[static_cast<std::size_t>(m_targets.back().recipe)].complete = false;
 }
@@ -2472,8 +2476,7 @@ void SoftwareRenderer::popTarget() {
         const Recipe& recipe = m_recipes[static_cast<std::size_t>(top.recipe)];
         if (top.matched == recipe.quads.size()) {
             // Drawn as last time: it holds those very pixels already.
-            for (const QuadCommand& h : top.held)
-                if (h.texture) const_cast<Texture2D*>(h.texture)->release();
+            releasePictures(top.held);
             m_targets.pop_back();
             ++m_targetsKept;
             return;
