@@ -581,6 +581,102 @@ void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& 
 }
 #endif
 
+/// Where a quad lands in its target.
+struct QuadPlace {
+    /// The part of the texture it may read: the source region clipped to the texture.
+    int sx0 = 0, sy0 = 0, subW = 0, subH = 0;
+    /// Target pixels to that region's texels.
+    Affine targetToSub;
+    bool aligned = false;
+    /// A whole-pixel copy of the region (within kPixelSnapTolerance).
+    bool snapped = false;
+    /// The target pixels it fills.
+    Box box;
+};
+
+/// Where `q` lands in a target of `targetW` x `targetH` pixels; false when it
+/// fills no pixel there.
+bool placeQuad(const QuadCommand& q, int targetW, int targetH, QuadPlace& place) {
+    const double w = q.size.width, h = q.size.height;
+    const double sw = q.source.size.width, sh = q.source.size.height;
+    if (!(w > 0) || !(h > 0) || !(sw > 0) || !(sh > 0)) return false;
+
+    const Texture2D& tex = *q.texture;
+    const int sx0 = clampInt(std::floor(q.source.minX()), 0, tex.pixelsWide());
+    const int sy0 = clampInt(std::floor(q.source.minY()), 0, tex.pixelsHigh());
+    const int sx1 = clampInt(std::ceil(q.source.maxX()), 0, tex.pixelsWide());
+    const int sy1 = clampInt(std::ceil(q.source.maxY()), 0, tex.pixelsHigh());
+    if (sx1 <= sx0 || sy1 <= sy0) return false;
+    const int subW = sx1 - sx0, subH = sy1 - sy0;
+
+    // Node space (y up, content rectangle) to texture pixels (y down).
+    const double su = (q.flipX ? -sw : sw) / w;
+    const double sv = (q.flipY ? sh : -sh) / h;
+    const double u0 = q.source.minX() + (q.flipX ? sw : 0.0);
+    const double v0 = q.source.minY() + (q.flipY ? 0.0 : sh);
+    const Affine nodeToTex{su, 0, 0, sv, u0 - sx0, v0 - sy0};
+    const Affine toTarget = Affine::from(q.toTarget);
+    if (std::abs(toTarget.det()) < kMinDeterminant || !std::isfinite(toTarget.det())) return false;
+    const Affine targetToSub = nodeToTex.after(toTarget.inverted());
+    const Affine subToTarget = targetToSub.inverted();
+
+    // Target pixels to fill. Axis-aligned quads get crisp edges (pixels whose
+    // centres are inside) and read clamped to the region's edge, like a GPU;
+    // turned quads cover every touched pixel and fade out at the edges.
+    const bool aligned = toTarget.axisAligned();
+    const Bounds quadBounds = transformedBounds(toTarget, 0, 0, w, h);
+    Box box;
+    if (aligned) {
+        const Bounds subBounds = transformedBounds(subToTarget, 0, 0, subW, subH);
+        box = centreBox(std::max(quadBounds.minX, subBounds.minX), std::max(quadBounds.minY, subBounds.minY),
+                        std::min(quadBounds.maxX, subBounds.maxX), std::min(quadBounds.maxY, subBounds.maxY), targetW,
+                        targetH);
+    } else {
+        box = coverBox(quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY, targetW, targetH);
+    }
+    if (box.empty()) return false;
+    place.sx0 = sx0;
+    place.sy0 = sy0;
+    place.subW = subW;
+    place.subH = subH;
+    place.targetToSub = targetToSub;
+    place.aligned = aligned;
+    place.snapped = std::abs(targetToSub.a - 1) < 1e-9 && std::abs(targetToSub.d - 1) < 1e-9 &&
+                    targetToSub.axisAligned() &&
+                    std::abs(targetToSub.tx - std::round(targetToSub.tx)) < kPixelSnapTolerance &&
+                    std::abs(targetToSub.ty - std::round(targetToSub.ty)) < kPixelSnapTolerance;
+    place.box = box;
+    return true;
+}
+
+/// Calls `part` with boxes that together make up what of `box` none of
+/// `hits` (boxes inside it) covers. The rows are cut into slabs between the
+/// hits' top and bottom edges: in each slab a hit spans all of its rows or
+/// none, and what the spanning hits leave of the row is one part each.
+/// Sorts `hits`.
+template <class Hit, class Part>
+void uncoveredParts(const Box& box, std::vector<Hit>& hits, Part&& part) {
+    std::vector<int> edges{box.y0, box.y1};
+    edges.reserve(2 * hits.size() + 2);
+    for (const Hit& h : hits) {
+        edges.push_back(h.y0);
+        edges.push_back(h.y1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(hits.begin(), hits.end(), [](const Hit& l, const Hit& r) { return l.x0 < r.x0; });
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int ya = edges[e], yb = edges[e + 1];
+        int x = box.x0;
+        for (const Hit& h : hits) {
+            if (h.y0 > ya || h.y1 < yb) continue;
+            if (h.x0 > x) part(Box{x, ya, h.x0, yb});
+            x = std::max(x, h.x1);
+        }
+        if (x < box.x1) part(Box{x, ya, box.x1, yb});
+    }
+}
+
 /// Lets go of the pictures of quads held back from a reused target (they
 /// were retained when held).
 void releasePictures(const std::vector<QuadCommand>& held) {
@@ -620,6 +716,11 @@ inline std::int64_t roundHalfAway(double x) {
 
 /// The widest step the turned-quad loop may take (tests narrow it).
 std::atomic<int> g_spanWidth{4};
+/// A quad is drawn around the covers of later ones over it (see drawDeferred())
+/// when they hide at least this share of its box.
+constexpr double kCutCoveredShare = 0.5;
+/// Whether draws leave out what later opaque copies cover (tests turn it off).
+std::atomic<bool> g_skipCovered{true};
 
 #ifdef __SSE2__
 /// The steps k of a row at which a 16.16 coordinate f0 + df k has its whole
@@ -1743,6 +1844,8 @@ unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, s
 
 // --- public functions ------------------------------------------------------------------------
 
+void SoftwareRenderer::skipCovered(bool on) { g_skipCovered.store(on, std::memory_order_relaxed); }
+
 void SoftwareRenderer::limitSpanWidth(int pixels) {
     g_spanWidth.store(pixels >= 4 ? 4 : 1, std::memory_order_relaxed);
 }
@@ -1752,6 +1855,7 @@ SoftwareRenderer::SoftwareRenderer() = default;
 SoftwareRenderer::~SoftwareRenderer() {
     // Pictures held by a target still being reused are let go.
     for (const Pushed& p : m_targets) releasePictures(p.held);
+    releasePictures(m_deferred);
     if (m_frameImage) pixman_image_unref(m_frameImage);
 }
 
@@ -1789,6 +1893,11 @@ void SoftwareRenderer::noteWritten(Texture2D* target, int x0, int y0, int x1, in
 }
 
 void SoftwareRenderer::beginFrame(int widthPx, int heightPx) {
+    // A frame begun again before it ended: its quads would have been
+    // drawn into a frame that this one clears.
+    releasePictures(m_deferred);
+    m_deferred.clear();
+    m_deferredVersions.clear();
     ensureFrame(widthPx, heightPx);
     // What the last frame drew is cleared by this one, unless it draws over it.
     int pending = 0;
@@ -1803,6 +1912,7 @@ void SoftwareRenderer::beginFrame(int widthPx, int heightPx) {
     // picture needs no black under it, and only what is left is cleared.
     m_clearPending = true;
     m_drawCount = 0;
+    m_deferring = true;
 }
 
 void SoftwareRenderer::clearFrameUnder(int x0, int y0, int x1, int y1, bool writesBox) const {
@@ -1815,6 +1925,8 @@ void SoftwareRenderer::clearFrameUnder(int x0, int y0, int x1, int y1, bool writ
 }
 
 void SoftwareRenderer::endFrame() {
+    drawDeferred();
+    m_deferring = false;
     if (!m_targets.empty()) {
         logOnce("SoftwareRenderer:unbalanced", "SoftwareRenderer: frame ended with render targets still pushed");
         while (!m_targets.empty()) popTarget();
@@ -1864,6 +1976,112 @@ SoftwareRenderer::Target SoftwareRenderer::current() const {
 }
 
 void SoftwareRenderer::drawQuad(const QuadCommand& q) {
+    if (m_deferring && m_targets.empty()) {
+        // Retained until drawn (drawDeferred()).
+        if (q.texture) const_cast<Texture2D*>(q.texture)->retain();
+        m_deferred.push_back(q);
+        // Its picture decoded now (if it is still to be), as a quad drawn at
+        // once would have it: in the order the frame draws them.
+        m_deferredVersions.push_back(q.texture && q.texture->pixmanImage() ? q.texture->version() : 0);
+        return;
+    }
+    drawQuadNow(q);
+}
+
+void SoftwareRenderer::appendCover(const QuadCommand& q, std::vector<CoverBox>& out) const {
+    // Only a copy's opaque texels replace what is under them whatever it is:
+    // a tint keeps their alpha but may fail to be made, a fraction of a
+    // pixel or a scale filters them with their neighbours.
+    if (!q.texture || !q.texture->pixmanImage() || q.texture == current().texture) return;
+    if (operatorFor(q.blend) != PIXMAN_OP_OVER || q.opacity != 255 || !(q.color == Color3B::white())) return;
+    const std::vector<Texture2D::InkSpan>* solid = q.texture->solidBands();
+    if (!solid) return;
+    QuadPlace place;
+    if (!placeQuad(q, m_frameWidth, m_frameHeight, place) || !place.aligned || !place.snapped) return;
+    // Texel (c, r) of the texture lands on frame pixel (c - dx, r - dy).
+    const auto dx = static_cast<int>(place.sx0 + std::llround(place.targetToSub.tx));
+    const auto dy = static_cast<int>(place.sy0 + std::llround(place.targetToSub.ty));
+    constexpr int kBand = Texture2D::kInkBandRows;
+    const int sx1 = place.sx0 + place.subW, sy1 = place.sy0 + place.subH;
+    const std::size_t first = out.size();
+    for (int b = place.sy0 / kBand; b <= (sy1 - 1) / kBand && b < int(solid->size()); ++b) {
+        const Texture2D::InkSpan& span = (*solid)[static_cast<std::size_t>(b)];
+        const int c0 = std::max(span.first, place.sx0), c1 = std::min(span.end, sx1);
+        const int r0 = std::max(b * kBand, place.sy0), r1 = std::min((b + 1) * kBand, sy1);
+        const Box cover = Box{c0 - dx, r0 - dy, c1 - dx, r1 - dy}.intersect(place.box);
+        if (cover.empty()) continue;
+        // Bands across the same columns (an opaque backdrop's) as one box.
+        if (out.size() > first && out.back().x0 == cover.x0 && out.back().x1 == cover.x1 && out.back().y1 == cover.y0)
+            out.back().y1 = cover.y1;
+        else
+            out.push_back({cover.x0, cover.y0, cover.x1, cover.y1});
+    }
+}
+
+void SoftwareRenderer::drawDeferred() {
+    if (m_deferred.empty()) return;
+    // Both lists keep their room from frame to frame.
+    std::vector<QuadCommand>& quads = m_drawing;
+    std::vector<std::uint64_t>& versions = m_drawingVersions;
+    quads.swap(m_deferred);
+    versions.swap(m_deferredVersions);
+    // From the last quad to the first: the covers of the quads after each
+    // one are then the first ones of the list.
+    m_covers.clear();
+    std::vector<std::size_t>& coveredBefore = m_coveredBefore;
+    coveredBefore.assign(quads.size(), 0);
+    const bool skip = g_skipCovered.load(std::memory_order_relaxed);
+    for (std::size_t i = quads.size(); i-- > 0;) {
+        coveredBefore[i] = m_covers.size();
+        if (skip) appendCover(quads[i], m_covers);
+    }
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        const QuadCommand& q = quads[i];
+        // Pictures change between frames (a touch's strokes) or as targets,
+        // which are pushed only once the quads before are drawn. Were one
+        // changed otherwise meanwhile, its quad shows it as it is now.
+        if (q.texture && versions[i] != 0 && q.texture->version() != versions[i])
+            logOnce("SoftwareRenderer:changed",
+                    "SoftwareRenderer: a picture changed between its draw and the end of its frame");
+        QuadPlace place;
+        const pixman_op_t op = operatorFor(q.blend);
+        const bool draws = q.texture && op != PIXMAN_OP_DST && (q.opacity != 0 || op == PIXMAN_OP_SRC);
+        if (coveredBefore[i] > 0 && draws && placeQuad(q, m_frameWidth, m_frameHeight, place) &&
+            coveredWhole({place.box.x0, place.box.y0, place.box.x1, place.box.y1}, m_covers.data(), coveredBefore[i])) {
+            // Every pixel it would write is replaced later: counted as drawn,
+            // as a clear picture's are.
+            ++m_drawCount;
+            m_compositedPixels += place.box.area();
+            m_hiddenPixels += place.box.area();
+            continue;
+        }
+        m_coveredCount = coveredBefore[i];
+        drawQuadNow(q);
+    }
+    m_coveredCount = 0;
+    releasePictures(quads);
+    quads.clear();
+    versions.clear();
+}
+
+bool SoftwareRenderer::coveredWhole(const CoverBox& box, const CoverBox* covers, std::size_t count) {
+    std::vector<CoverBox>& hits = m_hitScratch;
+    hits.clear();
+    unsigned long long area = 0;
+    const Box b{box.x0, box.y0, box.x1, box.y1};
+    for (std::size_t i = 0; i < count; ++i) {
+        const Box hit = Box{covers[i].x0, covers[i].y0, covers[i].x1, covers[i].y1}.intersect(b);
+        if (hit.empty()) continue;
+        hits.push_back({hit.x0, hit.y0, hit.x1, hit.y1});
+        area += hit.area();
+    }
+    if (area < b.area()) return false;  // covers may overlap, but never add up to less
+    bool left = false;
+    uncoveredParts(b, hits, [&](const Box&) { left = true; });
+    return !left;
+}
+
+void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
     if (!keepQuad(q)) return;
     const Target dst = current();
     if (!dst.image || !q.texture || !q.texture->pixmanImage()) return;
@@ -1874,45 +2092,14 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         logOnce("SoftwareRenderer:self", "SoftwareRenderer: a render texture cannot draw itself into itself");
         return;
     }
-    const double w = q.size.width, h = q.size.height;
-    const double sw = q.source.size.width, sh = q.source.size.height;
-    if (!(w > 0) || !(h > 0) || !(sw > 0) || !(sh > 0)) return;
-
-    // The part of the texture we may read: the source region clipped to the texture.
+    QuadPlace place;
+    if (!placeQuad(q, dst.width, dst.height, place)) return;
     const Texture2D& tex = *q.texture;
-    const int sx0 = clampInt(std::floor(q.source.minX()), 0, tex.pixelsWide());
-    const int sy0 = clampInt(std::floor(q.source.minY()), 0, tex.pixelsHigh());
-    const int sx1 = clampInt(std::ceil(q.source.maxX()), 0, tex.pixelsWide());
-    const int sy1 = clampInt(std::ceil(q.source.maxY()), 0, tex.pixelsHigh());
-    if (sx1 <= sx0 || sy1 <= sy0) return;
-    const int subW = sx1 - sx0, subH = sy1 - sy0;
-
-    // Node space (y up, content rectangle) to texture pixels (y down).
-    const double su = (q.flipX ? -sw : sw) / w;
-    const double sv = (q.flipY ? sh : -sh) / h;
-    const double u0 = q.source.minX() + (q.flipX ? sw : 0.0);
-    const double v0 = q.source.minY() + (q.flipY ? 0.0 : sh);
-    const Affine nodeToTex{su, 0, 0, sv, u0 - sx0, v0 - sy0};
-    const Affine toTarget = Affine::from(q.toTarget);
-    if (std::abs(toTarget.det()) < kMinDeterminant || !std::isfinite(toTarget.det())) return;
-    const Affine targetToSub = nodeToTex.after(toTarget.inverted());
-    const Affine subToTarget = targetToSub.inverted();
-
-    // Target pixels to fill. Axis-aligned quads get crisp edges (pixels whose
-    // centres are inside) and read clamped to the region's edge, like a GPU;
-    // turned quads cover every touched pixel and fade out at the edges.
-    const bool aligned = toTarget.axisAligned();
-    const Bounds quadBounds = transformedBounds(toTarget, 0, 0, w, h);
-    Box box;
-    if (aligned) {
-        const Bounds subBounds = transformedBounds(subToTarget, 0, 0, subW, subH);
-        box = centreBox(std::max(quadBounds.minX, subBounds.minX), std::max(quadBounds.minY, subBounds.minY),
-                        std::min(quadBounds.maxX, subBounds.maxX), std::min(quadBounds.maxY, subBounds.maxY), dst.width,
-                        dst.height);
-    } else {
-        box = coverBox(quadBounds.minX, quadBounds.minY, quadBounds.maxX, quadBounds.maxY, dst.width, dst.height);
-    }
-    if (box.empty()) return;
+    const int sx0 = place.sx0, sy0 = place.sy0, subW = place.subW, subH = place.subH;
+    const int sx1 = sx0 + subW, sy1 = sy0 + subH;
+    const Affine& targetToSub = place.targetToSub;
+    const bool aligned = place.aligned, snapped = place.snapped;
+    const Box box = place.box;
     const bool overOrAdd = op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD;
     // Where the texels are clear, OVER and ADD leave the target as it is,
     // under any transform (a sample of clear texels is clear): a canvas not
@@ -1968,10 +2155,6 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         return;
     }
 
-    const bool snapped = std::abs(targetToSub.a - 1) < 1e-9 && std::abs(targetToSub.d - 1) < 1e-9 &&
-                         targetToSub.axisAligned() &&
-                         std::abs(targetToSub.tx - std::round(targetToSub.tx)) < kPixelSnapTolerance &&
-                         std::abs(targetToSub.ty - std::round(targetToSub.ty)) < kPixelSnapTolerance;
     // Unturned quads at whole-pixel scale: a row walk, see UnitWalk.
     UnitWalk walk;
     bool walks = false;
@@ -2043,6 +2226,45 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
         settle();
         return op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over;
     };
+    // The covers of later quads over this one (see drawDeferred()), looked
+    // for the first time a part is drawn; kept when they hide much of it,
+    // and the quad is drawn around them. Smaller covers are not worth the
+    // parts they cut the quad into: the pixels they save cost about as
+    // much again where the cover then meets frame rows it has not been
+    // drawn into lately.
+    bool coversFound = false;
+    const auto findCovers = [&] {
+        coversFound = true;
+        m_quadCovers.clear();
+        if (dst.texture || m_coveredCount == 0) return;
+        unsigned long long hidden = 0;
+        for (std::size_t i = 0; i < m_coveredCount; ++i) {
+            const CoverBox& c = m_covers[i];
+            const Box hit = Box{c.x0, c.y0, c.x1, c.y1}.intersect(box);
+            if (hit.empty()) continue;
+            m_quadCovers.push_back({hit.x0, hit.y0, hit.x1, hit.y1});
+            hidden += hit.area();
+        }
+        if (double(hidden) < double(box.area()) * kCutCoveredShare) m_quadCovers.clear();
+    };
+    // `draw` gets the parts of `part` (walked `at`) that no cover hides:
+    // those pixels are replaced whatever is drawn there now. Over black
+    // too, as the copy that covers them writes them.
+    const auto uncovered = [&](const Box& part, const UnitWalk& at, auto&& draw) {
+        if (!coversFound) findCovers();
+        if (m_quadCovers.empty()) {
+            draw(part, at);
+            return;
+        }
+        m_hiddenPixels += part.area();
+        uncoveredParts(part, m_quadCovers, [&](const Box& sub) {
+            m_hiddenPixels -= sub.area();
+            UnitWalk moved = at;
+            moved.col0 = at.col0 + at.sx * std::int64_t(sub.x0 - part.x0);
+            moved.row0 = at.row0 + at.sy * std::int64_t(sub.y0 - part.y0);
+            draw(sub, moved);
+        });
+    };
     // A copy or a walk, OVER or ADD, is drawn in parts of its box, row by
     // row across the columns whose texels may hold something, as the bands
     // of the picture tell (a canvas drawn into in one place, a figure's clear
@@ -2055,7 +2277,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
     // paints there. Over black, a walk must write its whole box.
     const auto inkParts = [&](const UnitWalk& from, auto&& draw) {
         if (!ink || onBlack) {
-            draw(box, from);
+            uncovered(box, from, draw);
             return;
         }
         constexpr int kBand = Texture2D::kInkBandRows;
@@ -2100,7 +2322,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
             UnitWalk at = from;
             at.col0 = from.col0 + from.sx * std::int64_t(part.x0 - box.x0);
             at.row0 = from.row0 + from.sy * std::int64_t(part.y0 - box.y0);
-            draw(part, at);
+            uncovered(part, at, draw);
         };
         // Neighbouring rows across the same columns go as one part.
         Box part{};
@@ -2193,6 +2415,7 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
 
 void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const TexturedVertex> vertices, Color3B color,
                                      std::uint8_t opacity, BlendFunc blend) {
+    drawDeferred();
     stopReusing(false);
     const Target dst = drawTarget();
     if (!dst.image || !texture.pixmanImage() || vertices.size() < 3) return;
@@ -2287,6 +2510,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
 }
 
 void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Color4B color) {
+    drawDeferred();
     stopReusing(false);
     const Target dst = drawTarget();
     if (!dst.image || color.a == 0 || !(size.width > 0) || !(size.height > 0)) return;
@@ -2316,6 +2540,7 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
 }
 
 void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTarget, Color4B color) {
+    drawDeferred();
     stopReusing(false);
     const Target dst = drawTarget();
     if (!dst.image || color.a == 0) return;
@@ -2376,12 +2601,14 @@ void SoftwareRenderer::strokeRect(const Rect& rect, const AffineTransform& toTar
 }
 
 void SoftwareRenderer::pushTarget(Texture2D& target) {
+    drawDeferred();
     Pushed p;
     p.texture = &target;
     m_targets.push_back(std::move(p));
 }
 
 void SoftwareRenderer::pushBlackTarget(Texture2D& target) {
+    drawDeferred();
     // Filled (and so marked changed) tile by tile by its draws, the rest at its pop.
     Pushed p;
     p.texture = &target;
@@ -2492,12 +2719,20 @@ void SoftwareRenderer::popTarget() {
     if (recipe >= 0) m_recipes[static_cast<std::size_t>(recipe)].version = t->version();
 }
 
+bool SoftwareRenderer::untouchedBlack() const {
+    // The frame's quads put off are drawn first, as the next draw of
+    // anything else would: what the frame will hold does not change.
+    if (!m_deferred.empty()) const_cast<SoftwareRenderer*>(this)->drawDeferred();
+    return blackPending(current());
+}
+
 Size SoftwareRenderer::targetSize() const {
     const Target t = current();
     return {float(t.width), float(t.height)};
 }
 
 void SoftwareRenderer::invalidate() {
+    drawDeferred();
     // Nothing lives on a GPU; only scratch memory can go.
     m_scratch.clear();
     m_scratch.shrink_to_fit();

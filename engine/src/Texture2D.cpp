@@ -91,6 +91,20 @@ std::uint32_t tintPixel(std::uint32_t p, unsigned tr, unsigned tg, unsigned tb) 
     return (p & 0xff000000u) | (mul((p >> 16) & 0xffu, tr) << 16) | (mul((p >> 8) & 0xffu, tg) << 8) |
            mul(p & 0xffu, tb);
 }
+
+/// The longest run of opaque texels in a row of `width`, [first, end)
+/// (empty when there is none).
+Texture2D::InkSpan longestOpaqueRun(const std::uint32_t* row, int width) {
+    Texture2D::InkSpan best{};
+    int x = 0;
+    while (x < width) {
+        while (x < width && row[x] < 0xff000000u) ++x;
+        const int first = x;
+        while (x < width && row[x] >= 0xff000000u) ++x;
+        if (x - first > best.end - best.first) best = {first, x};
+    }
+    return best;
+}
 }  // namespace
 
 // --- public functions -------------------------------------------------------------
@@ -344,11 +358,21 @@ const std::vector<Texture2D::InkSpan>* Texture2D::inkBands() const {
     }
     if (m_inkKnown) return &m_ink;
     m_ink.assign(static_cast<std::size_t>(bands), InkSpan{});
+    m_solid.assign(static_cast<std::size_t>(bands), InkSpan{});
     const std::uint32_t* px = m_pixels.data();
     const auto width = static_cast<std::size_t>(m_width);
     for (int y = 0; y < m_height; ++y) {
         const std::uint32_t* row = px + static_cast<std::size_t>(y) * width;
-        InkSpan& span = m_ink[static_cast<std::size_t>(y / kInkBandRows)];
+        const auto band = static_cast<std::size_t>(y / kInkBandRows);
+        // The band's opaque span: the row's longest opaque run, narrowed to
+        // what the band's rows so far have in common.
+        const InkSpan run = longestOpaqueRun(row, m_width);
+        InkSpan& solid = m_solid[band];
+        if (y % kInkBandRows == 0)
+            solid = run;
+        else
+            solid = {std::max(solid.first, run.first), std::min(solid.end, run.end)};
+        InkSpan& span = m_ink[band];
         int first = 0;
         while (first < m_width && row[first] == 0u) ++first;
         if (first == m_width) continue;
@@ -363,6 +387,10 @@ const std::vector<Texture2D::InkSpan>* Texture2D::inkBands() const {
     }
     m_inkKnown = true;
     return &m_ink;
+}
+
+const std::vector<Texture2D::InkSpan>* Texture2D::solidBands() const {
+    return !m_pending && !m_drawnInto && m_inkKnown && m_inkVersion == m_version ? &m_solid : nullptr;
 }
 
 bool Texture2D::isOpaque() const {

@@ -1666,6 +1666,91 @@ TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
     }
 }
 
+// A frame's quads are drawn once the frame ends, and those that later
+// opaque whole-pixel copies hide (wholly, or mostly: cut around the copy)
+// are left out. Each case's frame is the frame drawn with nothing left
+// out, and the pixels left out are those the case expects. A copy hides
+// by bands of 16 of its rows: where the band's rows are all opaque.
+TEST_F(SoftwareRendererTest, QuadsHiddenByLaterOpaqueCopiesAreLeftOut) {
+    constexpr int kCover = 48;
+    // Opaque but for translucent left and right edges, a clear hole in its
+    // second band and a texel a level short of opaque in its third: its
+    // opaque bands are columns [2, 46), [2, 30) and [11, 46).
+    std::vector<std::uint32_t> texels(kCover * kCover, packPremultiplied({30, 160, 90, 255}));
+    for (int y = 0; y < kCover; ++y)
+        for (int x = 0; x < kCover; ++x) {
+            if (x < 2 || x >= kCover - 2) texels[y * kCover + x] = packPremultiplied({20, 20, 200, 100});
+            if (x >= 30 && x < 38 && y >= 22 && y < 30) texels[y * kCover + x] = 0u;
+        }
+    texels[40 * kCover + 10] = packPremultiplied({200, 200, 200, 254});
+    RefPtr<Texture2D> cover(Texture2D::createWithPixels(texels, kCover, kCover));
+    // A frame-sized one, opaque but for an 8 x 8 hole across rows 22..29.
+    std::vector<std::uint32_t> full(kSide * kSide, packPremultiplied({90, 30, 160, 255}));
+    for (int y = 22; y < 30; ++y)
+        for (int x = 30; x < 38; ++x) full[y * kSide + x] = 0u;
+    RefPtr<Texture2D> fullCover(Texture2D::createWithPixels(full, kSide, kSide));
+    RefPtr<Texture2D> backdrop(testing::quadrantTexture(kSide, kSide, kWhite, kBlue, {0, 90, 0, 255}, kRed));
+    RefPtr<Texture2D> sprite(testing::quadrantTexture(12, 12, kRed, {0, 255, 0, 100}, kBlue, kWhite));
+    // The picture's top-left corner at frame pixel (x, y).
+    const auto at = [](Texture2D* t, float x, float y) {
+        return quadOf(t, Rect(0, 0, float(t->pixelsWide()), float(t->pixelsHigh())),
+                      {1, 0, 0, -1, x, y + float(t->pixelsHigh())});
+    };
+    // Drawn at (8, 8), the cover's bands hide frame columns 10..53 of rows
+    // 8..23, 10..37 of rows 24..39 and 19..53 of rows 40..55.
+    const QuadCommand coverAt8 = at(cover.get(), 8, 8);
+    QuadCommand turned = quadOf(sprite.get(), Rect(0, 0, 6, 6), {0.96f, 0.28f, 0.28f, -0.96f, 30, 19});
+    QuadCommand tinted = coverAt8, faded = coverAt8, added = coverAt8;
+    tinted.color = {250, 200, 100};
+    faded.opacity = 254;
+    added.blend = BlendFunc::additive();
+    const QuadCommand back = at(backdrop.get(), 0, 0);
+    struct Case {
+        const char* name;
+        std::vector<QuadCommand> quads;
+        unsigned long long hidden;  // a frame; ~0: more than a 6 x 6 box
+        bool rectBetween = false;   // a solid rectangle after the first quad
+    };
+    const Case cases[] = {
+        {"a sprite wholly under the cover", {back, at(sprite.get(), 12, 10), coverAt8}, 12 * 12},
+        {"a turned sprite wholly under it", {back, turned, coverAt8}, ~0ull},
+        {"a sprite mostly under it, cut around it", {back, at(sprite.get(), 12, 30), coverAt8}, 12 * 10 + 5 * 2},
+        {"a sprite by the hole", {back, at(sprite.get(), 36, 28), coverAt8}, 0},
+        {"a sprite by the texel short of opaque", {back, at(sprite.get(), 12, 42), coverAt8}, 0},
+        {"the backdrop cut around a frame-sized cover", {back, at(fullCover.get(), 0, 0)}, kSide * kSide - 16 * 34},
+        {"the cover between pixels", {back, at(sprite.get(), 12, 10), at(cover.get(), 8.5f, 8)}, 0},
+        {"the cover tinted", {back, at(sprite.get(), 12, 10), tinted}, 0},
+        {"the cover faded", {back, at(sprite.get(), 12, 10), faded}, 0},
+        {"the cover added", {back, at(sprite.get(), 12, 10), added}, 0},
+        {"the cover drawn first", {coverAt8, at(sprite.get(), 12, 10)}, 0},
+        {"a rectangle between sprite and cover", {at(sprite.get(), 12, 10), coverAt8}, 0, true},
+    };
+    const auto frame = [&](const Case& c) {
+        r.beginFrame(kSide, kSide);
+        for (std::size_t k = 0; k < c.quads.size(); ++k) {
+            r.drawQuad(c.quads[k]);
+            if (k == 0 && c.rectBetween) r.fillRect(Size(6, 6), {1, 0, 0, -1, 40, 62}, {255, 255, 0, 255});
+        }
+        r.endFrame();
+        return std::vector<std::uint32_t>(r.frame().pixels, r.frame().pixels + kSide * kSide);
+    };
+    for (const Case& c : cases) {
+        SoftwareRenderer::skipCovered(false);
+        const std::vector<std::uint32_t> drawn = frame(c);
+        (void)frame(c);  // the pictures' bands are looked for the second time a version is drawn
+        SoftwareRenderer::skipCovered(true);
+        const unsigned long long before = r.hiddenPixels();
+        const std::vector<std::uint32_t> skipped = frame(c);
+        int differing = 0;
+        for (int i = 0; i < kSide * kSide; ++i) differing += drawn[i] != skipped[i];
+        EXPECT_EQ(differing, 0) << c.name;
+        if (c.hidden == ~0ull)
+            EXPECT_GT(r.hiddenPixels() - before, 6u * 6u) << c.name;
+        else
+            EXPECT_EQ(r.hiddenPixels() - before, c.hidden) << c.name;
+    }
+}
+
 TEST_F(SoftwareRendererTest, SavedFrameReadsBackEqual) {
     testing::ScratchDir dir("frame");
     RefPtr<Texture2D> t(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, kWhite));

@@ -12,6 +12,12 @@
 //
 // Sampling: bilinear under any transform that is not a whole-pixel
 // translation of the texture; whole-pixel placements copy pixels directly.
+//
+// The quads of a frame are drawn when the frame ends, or when anything
+// other than a quad comes (another target, triangles, rectangles): with all
+// of them known, a quad that later opaque whole-pixel copies hide all of
+// (a scene under a panel drawn over it) is not drawn at all. The frame
+// comes out the same.
 
 #include <cstdint>
 #include <string>
@@ -77,7 +83,9 @@ public:
     void pushBlackTarget(Texture2D& target) override;
     void popTarget() override;
     [[nodiscard]] Size targetSize() const override;
-    [[nodiscard]] bool untouchedBlack() const override { return blackPending(current()); }
+    /// Asking draws the frame's quads put off so far (whether they draw
+    /// anything is known once they are drawn).
+    [[nodiscard]] bool untouchedBlack() const override;
     /// Depth of the render-target stack (0: drawing into the frame).
     [[nodiscard]] std::size_t targetDepth() const { return m_targets.size(); }
 
@@ -95,6 +103,10 @@ public:
     /// Black targets left as they were because they were drawn the same
     /// (see pushBlackTarget()), over this renderer's life.
     [[nodiscard]] unsigned long targetsKept() const { return m_targetsKept; }
+    /// Frame pixels left out because later quads' opaque texels replace
+    /// them (see the class comment), over this renderer's life; they count
+    /// as composited too.
+    [[nodiscard]] unsigned long long hiddenPixels() const { return m_hiddenPixels; }
     /// Destination pixels composited over this renderer's life (every target),
     /// for benchmarks that report a cost per pixel; never reset.
     [[nodiscard]] unsigned long long compositedPixels() const { return m_compositedPixels; }
@@ -104,6 +116,9 @@ public:
     /// such as the browser's). Both paint the same pixels; tests compare
     /// them. For the whole process.
     static void limitSpanWidth(int pixels);
+    /// Whether quads that later opaque copies hide are left out (on by
+    /// default; tests compare both). For the whole process.
+    static void skipCovered(bool on);
 
 private:
     struct Target {
@@ -159,6 +174,22 @@ private:
         std::size_t matched = 0;
         std::vector<QuadCommand> held;
     };
+    /// Target pixels a later quad of the frame makes opaque by itself.
+    struct CoverBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    /// Draws a quad now (drawQuad() puts the frame's off, see above).
+    void drawQuadNow(const QuadCommand& q);
+    /// Draws the frame's quads put off so far, but those that later ones
+    /// hide with opaque texels.
+    void drawDeferred();
+    /// Appends the frame pixels that `q` makes opaque whatever lies under
+    /// them (an opaque part of an untinted whole-pixel copy drawn OVER at
+    /// full opacity), band by band of its picture; nothing when that is
+    /// not known.
+    void appendCover(const QuadCommand& q, std::vector<CoverBox>& out) const;
+    /// Whether `box` lies wholly under the union of `covers`.
+    bool coveredWhole(const CoverBox& box, const CoverBox* covers, std::size_t count);
     /// A quad drawn into the current target: kept in its recipe, or, while
     /// the target is being reused, matched against it. False when it is not
     /// to be drawn now (it matched).
@@ -220,6 +251,26 @@ private:
     std::vector<std::uint8_t> m_maskScratch;
     unsigned long m_drawCount = 0;
     unsigned long long m_compositedPixels = 0;
+    /// Between beginFrame() and endFrame(): the frame's quads are put off.
+    bool m_deferring = false;
+    /// The frame's quads not drawn yet, their pictures retained.
+    std::vector<QuadCommand> m_deferred;
+    /// Their pictures' versions then.
+    std::vector<std::uint64_t> m_deferredVersions;
+    /// The covers of the quads put off (drawDeferred()), last quad's first;
+    /// while one is drawn, those of the quads after it are the first
+    /// m_coveredCount.
+    std::vector<CoverBox> m_covers;
+    std::size_t m_coveredCount = 0;
+    // The quads drawDeferred() draws, and where the covers after each begin.
+    std::vector<QuadCommand> m_drawing;
+    std::vector<std::uint64_t> m_drawingVersions;
+    std::vector<std::size_t> m_coveredBefore;
+    unsigned long long m_hiddenPixels = 0;
+    // The covers the quad being drawn is cut around (drawQuadNow()).
+    std::vector<CoverBox> m_quadCovers;
+    // The covers that meet one box (coveredWhole()).
+    std::vector<CoverBox> m_hitScratch;
 };
 
 }  // namespace engine

@@ -134,6 +134,13 @@ public:
     /// picture changed every frame is not scanned. nullptr while it is not
     /// known. Valid until the next call or change.
     [[nodiscard]] const std::vector<InkSpan>* inkBands() const;
+    /// Where the picture is opaque, band by band as inkBands(): columns
+    /// [first, end) of a band whose every texel is opaque (an empty span
+    /// where no such run is common to the band's rows). Found by the same
+    /// scan as inkBands(), and known only once that scan was made for the
+    /// pixels as they are now; asking does not count as asking inkBands().
+    /// nullptr while not known. Valid until the next change.
+    [[nodiscard]] const std::vector<InkSpan>* solidBands() const;
     /// Whether every pixel is opaque: drawn OVER at full opacity it replaces
     /// all under it. Worked out once for each version of the pixels.
     [[nodiscard]] bool isOpaque() const;
@@ -276,6 +283,7 @@ private:
     // inkBands()' answer, the version it is for, and whether that version
     // was asked for before (scanned from the second time).
     mutable std::vector<InkSpan> m_ink;
+    mutable std::vector<InkSpan> m_solid;  // solidBands(), scanned with m_ink
     mutable std::uint64_t m_inkVersion = ~std::uint64_t(0);
     mutable bool m_inkKnown = false;
     // It has been a render target (noteDrawn(), pixelsDrawn()).
