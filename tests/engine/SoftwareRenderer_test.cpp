@@ -1714,6 +1714,9 @@ TEST_F(SoftwareRendererTest, QuadsHiddenByLaterOpaqueCopiesAreLeftOut) {
     const Case cases[] = {
         {"a sprite wholly under the cover", {back, at(sprite.get(), 12, 10), coverAt8}, 12 * 12},
         {"a turned sprite wholly under it", {back, turned, coverAt8}, ~0ull},
+        {"the first quad hidden, the next drawn over black where the first was",
+         {at(sprite.get(), 12, 10), at(sprite.get(), 4, 2), coverAt8},
+         12 * 12},
         {"a sprite mostly under it, cut around it", {back, at(sprite.get(), 12, 30), coverAt8}, 12 * 10 + 5 * 2},
         {"a sprite by the hole", {back, at(sprite.get(), 36, 28), coverAt8}, 0},
         {"a sprite by the texel short of opaque", {back, at(sprite.get(), 12, 42), coverAt8}, 0},
