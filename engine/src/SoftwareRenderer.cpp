@@ -2043,18 +2043,6 @@ void SoftwareRenderer::drawDeferred() {
         if (q.texture && versions[i] != 0 && q.texture->version() != versions[i])
             logOnce("SoftwareRenderer:changed",
                     "SoftwareRenderer: a picture changed between its draw and the end of its frame");
-        QuadPlace place;
-        const pixman_op_t op = operatorFor(q.blend);
-        const bool draws = q.texture && op != PIXMAN_OP_DST && (q.opacity != 0 || op == PIXMAN_OP_SRC);
-        if (coveredBefore[i] > 0 && draws && placeQuad(q, m_frameWidth, m_frameHeight, place) &&
-            coveredWhole({place.box.x0, place.box.y0, place.box.x1, place.box.y1}, m_covers.data(), coveredBefore[i])) {
-            // Every pixel it would write is replaced later: counted as drawn,
-            // as a clear picture's are.
-            ++m_drawCount;
-            m_compositedPixels += place.box.area();
-            m_hiddenPixels += place.box.area();
-            continue;
-        }
         m_coveredCount = coveredBefore[i];
         drawQuadNow(q);
     }
@@ -2062,23 +2050,6 @@ void SoftwareRenderer::drawDeferred() {
     releasePictures(quads);
     quads.clear();
     versions.clear();
-}
-
-bool SoftwareRenderer::coveredWhole(const CoverBox& box, const CoverBox* covers, std::size_t count) {
-    std::vector<CoverBox>& hits = m_hitScratch;
-    hits.clear();
-    unsigned long long area = 0;
-    const Box b{box.x0, box.y0, box.x1, box.y1};
-    for (std::size_t i = 0; i < count; ++i) {
-        const Box hit = Box{covers[i].x0, covers[i].y0, covers[i].x1, covers[i].y1}.intersect(b);
-        if (hit.empty()) continue;
-        hits.push_back({hit.x0, hit.y0, hit.x1, hit.y1});
-        area += hit.area();
-    }
-    if (area < b.area()) return false;  // covers may overlap, but never add up to less
-    bool left = false;
-    uncoveredParts(b, hits, [&](const Box&) { left = true; });
-    return !left;
 }
 
 void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
@@ -2100,6 +2071,37 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
     const Affine& targetToSub = place.targetToSub;
     const bool aligned = place.aligned, snapped = place.snapped;
     const Box box = place.box;
+    // The covers of later quads over this one (see drawDeferred()). When
+    // they hide all of it, it is not drawn: counted as drawn, as a clear
+    // picture is. When they hide half of it or more, its copy or walk is
+    // drawn around them (`uncovered` below). Smaller covers are not worth
+    // the parts they would cut it into: the pixels they save cost about as
+    // much again where the cover then meets frame rows it has not been
+    // drawn into lately.
+    m_quadCovers.clear();
+    if (!dst.texture && m_coveredCount > 0) {
+        unsigned long long hidden = 0;
+        for (std::size_t i = 0; i < m_coveredCount; ++i) {
+            const CoverBox& c = m_covers[i];
+            const Box hit = Box{c.x0, c.y0, c.x1, c.y1}.intersect(box);
+            if (hit.empty()) continue;
+            m_quadCovers.push_back({hit.x0, hit.y0, hit.x1, hit.y1});
+            hidden += hit.area();
+        }
+        // Covers may overlap, but never add up to less than what they hide.
+        if (hidden >= box.area()) {
+            bool left = false;
+            uncoveredParts(box, m_quadCovers, [&](const Box&) { left = true; });
+            if (!left) {
+                m_quadCovers.clear();
+                ++m_drawCount;
+                m_compositedPixels += box.area();
+                m_hiddenPixels += box.area();
+                return;
+            }
+        }
+        if (double(hidden) < double(box.area()) * kCutCoveredShare) m_quadCovers.clear();
+    }
     const bool overOrAdd = op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD;
     // Where the texels are clear, OVER and ADD leave the target as it is,
     // under any transform (a sample of clear texels is clear): a canvas not
@@ -2226,32 +2228,10 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
         settle();
         return op == PIXMAN_OP_ADD ? UnitMode::Add : UnitMode::Over;
     };
-    // The covers of later quads over this one (see drawDeferred()), looked
-    // for the first time a part is drawn; kept when they hide much of it,
-    // and the quad is drawn around them. Smaller covers are not worth the
-    // parts they cut the quad into: the pixels they save cost about as
-    // much again where the cover then meets frame rows it has not been
-    // drawn into lately.
-    bool coversFound = false;
-    const auto findCovers = [&] {
-        coversFound = true;
-        m_quadCovers.clear();
-        if (dst.texture || m_coveredCount == 0) return;
-        unsigned long long hidden = 0;
-        for (std::size_t i = 0; i < m_coveredCount; ++i) {
-            const CoverBox& c = m_covers[i];
-            const Box hit = Box{c.x0, c.y0, c.x1, c.y1}.intersect(box);
-            if (hit.empty()) continue;
-            m_quadCovers.push_back({hit.x0, hit.y0, hit.x1, hit.y1});
-            hidden += hit.area();
-        }
-        if (double(hidden) < double(box.area()) * kCutCoveredShare) m_quadCovers.clear();
-    };
     // `draw` gets the parts of `part` (walked `at`) that no cover hides:
     // those pixels are replaced whatever is drawn there now. Over black
     // too, as the copy that covers them writes them.
     const auto uncovered = [&](const Box& part, const UnitWalk& at, auto&& draw) {
-        if (!coversFound) findCovers();
         if (m_quadCovers.empty()) {
             draw(part, at);
             return;

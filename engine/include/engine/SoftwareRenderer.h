@@ -16,8 +16,9 @@
 // The quads of a frame are drawn when the frame ends, or when anything
 // other than a quad comes (another target, triangles, rectangles): with all
 // of them known, a quad that later opaque whole-pixel copies hide all of
-// (a scene under a panel drawn over it) is not drawn at all. The frame
-// comes out the same.
+// (a scene under a panel drawn over it) is not drawn at all, and a copy
+// they hide half of or more is drawn around them. The frame comes out the
+// same.
 
 #include <cstdint>
 #include <string>
@@ -188,8 +189,6 @@ private:
     /// full opacity), band by band of its picture; nothing when that is
     /// not known.
     void appendCover(const QuadCommand& q, std::vector<CoverBox>& out) const;
-    /// Whether `box` lies wholly under the union of `covers`.
-    bool coveredWhole(const CoverBox& box, const CoverBox* covers, std::size_t count);
     /// A quad drawn into the current target: kept in its recipe, or, while
     /// the target is being reused, matched against it. False when it is not
     /// to be drawn now (it matched).
@@ -267,10 +266,8 @@ private:
     std::vector<std::uint64_t> m_drawingVersions;
     std::vector<std::size_t> m_coveredBefore;
     unsigned long long m_hiddenPixels = 0;
-    // The covers the quad being drawn is cut around (drawQuadNow()).
+    // The covers that meet the quad being drawn (drawQuadNow()).
     std::vector<CoverBox> m_quadCovers;
-    // The covers that meet one box (coveredWhole()).
-    std::vector<CoverBox> m_hitScratch;
 };
 
 }  // namespace engine
