@@ -35,6 +35,10 @@ constexpr int kSmallSpriteCount = 200;
 constexpr int kSmallSide = 64;  // pixels
 constexpr int kStampCount = 2000;
 constexpr int kBrushSide = 30;  // pixels, the combing brush
+constexpr int kPanelSide = 560;  // pixels, a pop-up panel at its full size
+constexpr int kPanelItemCount = 20;
+constexpr int kPanelItemSide = 100;  // pixels
+constexpr int kGrowFrames = 30;      // half a second at 60 frames a second
 
 // --- internal functions ----------------------------------------------------------
 
@@ -113,6 +117,34 @@ void BM_BrushStampsIntoRenderTexture(benchmark::State& state) {
     d.reset();
 }
 BENCHMARK(BM_BrushStampsIntoRenderTexture)->Unit(benchmark::kMillisecond);
+
+/// A pop-up panel growing from nothing to its full size (the colour panel
+/// opening): its background and twenty items drawn at a scale that changes
+/// every frame, so nothing made for one frame's scale serves the next.
+void BM_GrowingPanel(benchmark::State& state) {
+    SoftwareRenderer r;
+    RefPtr<Texture2D> back(pictureTexture(kPanelSide, kPanelSide));
+    RefPtr<Texture2D> item(pictureTexture(kPanelItemSide, kPanelItemSide));
+    RefPtr<Node> root(fullScreenScene(1));
+    Node* panel = Node::create();
+    panel->setPosition(kFrameW * 0.5f, kFrameH * 0.5f);
+    root->addChild(panel);
+    panel->addChild(Sprite::createWithTexture(back.get()));
+    for (int i = 0; i < kPanelItemCount; ++i) {
+        Sprite* s = Sprite::createWithTexture(item.get());
+        s->setPosition(float((i % 5) * 110 - 220), float((i / 5) * 120 - 180));
+        panel->addChild(s);
+    }
+    int frame = 0;
+    measure(state, r, [&] {
+        // Grows from a tenth to the full size, then starts again.
+        panel->setScale(0.1f + 0.9f * float(frame % kGrowFrames + 1) / kGrowFrames);
+        ++frame;
+        drawFrame(r, *root);
+    });
+    AutoreleasePool::drain();
+}
+BENCHMARK(BM_GrowingPanel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

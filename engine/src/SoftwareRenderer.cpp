@@ -69,6 +69,17 @@ constexpr bool kWalkScaledQuads = true;
 #else
 constexpr bool kWalkScaledQuads = false;
 #endif
+/// Whether such a quad drawn at a new scale each frame (a pop-up panel
+/// growing), for which no copy is made, is walked too rather than left to
+/// pixman: in the browser's SIMD build, where pixman's bilinear path is its
+/// plain C loop (the colour panel's opening cost up to 22 ms a frame there,
+/// five times the native frame). Natively pixman's SSE2 bilinear loop is the
+/// faster of the two (a growing panel 0.66 ms against 0.82).
+#if defined(__EMSCRIPTEN__) && defined(__SSE2__)
+constexpr bool kWalkScaledEveryFrame = true;
+#else
+constexpr bool kWalkScaledEveryFrame = false;
+#endif
 
 // --- types --------------------------------------------------------------------------------
 
@@ -2331,10 +2342,12 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
     // copy at the size they are drawn, with pixman's bilinear sums (see
     // ScaledWalk), and then composited as a whole-pixel copy: the pixels
     // pixman's bilinear path gives, at the cost of a plain copy. A layer
-    // drawn differently each frame is left to pixman.
+    // drawn differently each frame is walked straight into the target where
+    // that beats pixman (kWalkScaledEveryFrame), else left to pixman.
     ScaledWalk scaled;
-    if (kWalkScaledQuads && overOrAdd && aligned && !snapped && !walks && box.area() <= kMaxScaledCopyPixels &&
-        scaledWalk(targetToSub, box, scaled)) {
+    const bool scaledWalks =
+        kWalkScaledQuads && overOrAdd && aligned && !snapped && !walks && scaledWalk(targetToSub, box, scaled);
+    if (scaledWalks && box.area() <= kMaxScaledCopyPixels) {
         const std::uint32_t tintKey = (std::uint32_t(q.color.r) << 16) | (std::uint32_t(q.color.g) << 8) | q.color.b;
         const Texture2D::DerivedKey key{sx0,       sy0,       subW,      subH,      tintKey,      scaled.u0,
                                         scaled.v0, scaled.du, scaled.dv, box.width(), box.height(), 0};
@@ -2362,6 +2375,13 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
             m_compositedPixels += box.area();
             return;
         }
+    }
+    if (kWalkScaledEveryFrame && scaledWalks) {
+        const UnitMode mode = walkMode();
+        m_compositedPixels += compositeScaled(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
+                                              pixman_image_get_stride(dst.image) / 4, box, scaled, q.opacity, mode);
+        ++m_drawCount;
+        return;
     }
     settle();
     ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, subW, subH, const_cast<std::uint32_t*>(bits), strideBytes));
