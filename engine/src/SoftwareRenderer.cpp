@@ -2207,17 +2207,9 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
         strideBytes = tex.pixelsWide() * 4;
     } else if (subW * subH <= kOnTheFlyTintMaxPixels) {
         m_scratch.resize(static_cast<std::size_t>(subW) * subH);
-        const unsigned tr = q.color.r, tg = q.color.g, tb = q.color.b;
-        const auto mul = [](unsigned c, unsigned t) { return (c * t + 127u) / 255u; };
-        for (int y = 0; y < subH; ++y) {
-            const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0 + y) * tex.pixelsWide() + sx0;
-            std::uint32_t* out = m_scratch.data() + static_cast<std::size_t>(y) * subW;
-            for (int x = 0; x < subW; ++x) {
-                const std::uint32_t p = src[x];
-                out[x] = (p & 0xff000000u) | (mul((p >> 16) & 0xffu, tr) << 16) | (mul((p >> 8) & 0xffu, tg) << 8) |
-                         mul(p & 0xffu, tb);
-            }
-        }
+        for (int y = 0; y < subH; ++y)
+            Texture2D::tintPixels(tex.data() + static_cast<std::size_t>(sy0 + y) * tex.pixelsWide() + sx0,
+                                  m_scratch.data() + static_cast<std::size_t>(y) * subW, std::size_t(subW), q.color);
         bits = m_scratch.data();
         strideBytes = subW * 4;
     } else {

@@ -2,6 +2,10 @@
 
 #include <pixman.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -86,10 +90,18 @@ bool validSize(int width, int height) {
     return width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide;
 }
 
+/// (c t + 127) / 255 for one channel. For every x = c t + 127 of 8-bit c
+/// and t (at most 65152), x / 255 is (x + 1 + (x >> 8)) >> 8: adds and
+/// shifts, which every SIMD unit has (WebAssembly has no high-half multiply
+/// for the usual reciprocal).
+inline unsigned tintChannel(unsigned c, unsigned t) {
+    const unsigned x = c * t + 127u;
+    return (x + 1u + (x >> 8)) >> 8;
+}
+
 std::uint32_t tintPixel(std::uint32_t p, unsigned tr, unsigned tg, unsigned tb) {
-    const auto mul = [](unsigned c, unsigned t) { return (c * t + 127u) / 255u; };
-    return (p & 0xff000000u) | (mul((p >> 16) & 0xffu, tr) << 16) | (mul((p >> 8) & 0xffu, tg) << 8) |
-           mul(p & 0xffu, tb);
+    return (p & 0xff000000u) | (tintChannel((p >> 16) & 0xffu, tr) << 16) | (tintChannel((p >> 8) & 0xffu, tg) << 8) |
+           tintChannel(p & 0xffu, tb);
 }
 
 /// The longest run of opaque texels in a row of `width`, [first, end)
@@ -505,12 +517,32 @@ pixman_image* Texture2D::tintedImage(Color3B tint) const {
     copy.tint = tint;
     copy.version = m_version;
     copy.pixels.resize(m_pixels.size());
-    std::transform(m_pixels.data(), m_pixels.data() + m_pixels.size(), copy.pixels.begin(),
-                   [&](std::uint32_t p) { return tintPixel(p, tint.r, tint.g, tint.b); });
+    tintPixels(m_pixels.data(), copy.pixels.data(), m_pixels.size(), tint);
     copy.image = wrapPixels(copy.pixels.data(), m_width, m_height);
     if (!copy.image) return m_image;
     m_tinted.push_front(std::move(copy));
     return m_tinted.front().image;
+}
+
+void Texture2D::tintPixels(const std::uint32_t* from, std::uint32_t* to, std::size_t count, Color3B tint) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Two pixels a half, a channel a sixteen-bit lane; alpha times 255 comes
+    // back as it was.
+    const __m128i factors = _mm_setr_epi16(short(tint.b), short(tint.g), short(tint.r), 255, short(tint.b),
+                                           short(tint.g), short(tint.r), 255);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+    const auto tint4 = [&](__m128i lanes) {
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(lanes, factors), half);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_packus_epi16(tint4(_mm_unpacklo_epi8(p, zero)), tint4(_mm_unpackhi_epi8(p, zero))));
+    }
+#endif
+    for (; i < count; ++i) to[i] = tintPixel(from[i], tint.r, tint.g, tint.b);
 }
 
 const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int border, float* clearShare,

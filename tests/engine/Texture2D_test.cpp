@@ -104,6 +104,30 @@ TEST_F(Texture2DTest, TintMultipliesColourKeepsAlphaAndIsCached) {
     EXPECT_EQ(t->tintedCopyCount(), 1u);
 }
 
+// Every channel value under every tint value, through the four-pixel loop
+// and the one-pixel tail (255 pixels a call), and in place.
+TEST_F(Texture2DTest, TintPixelsRoundsEveryChannelAsOneDivision) {
+    const auto want = [](unsigned c, unsigned t) { return (c * t + 127u) / 255u; };
+    std::vector<std::uint32_t> from(256), to(256);
+    for (unsigned t = 0; t < 256; ++t) {
+        const Color3B tint{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(255 - t),
+                           static_cast<std::uint8_t>((t * 7) % 256)};
+        for (unsigned c = 0; c < 256; ++c) from[c] = ((c ^ 0xa5u) << 24) | ((c ^ 0x5au) << 16) | ((255u - c) << 8) | c;
+        const std::size_t count = t % 2 ? 255 : 256;
+        Texture2D::tintPixels(from.data(), to.data(), count, tint);
+        int wrong = 0;
+        for (unsigned c = 0; c < count; ++c) {
+            const std::uint32_t expect = (from[c] & 0xff000000u) | (want(c ^ 0x5au, tint.r) << 16) |
+                                         (want(255u - c, tint.g) << 8) | want(c, tint.b);
+            wrong += to[c] != expect;
+        }
+        EXPECT_EQ(wrong, 0) << "tint " << t;
+        std::vector<std::uint32_t> inPlace = from;
+        Texture2D::tintPixels(inPlace.data(), inPlace.data(), count, tint);
+        EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.begin() + std::ptrdiff_t(count), to.begin())) << "tint " << t;
+    }
+}
+
 TEST_F(Texture2DTest, ChangingPixelsDropsStaleTintedCopies) {
     Texture2D* t = solidTexture(1, 1, testing::kWhite);
     const Color3B half{128, 128, 128};

@@ -164,6 +164,10 @@ public:
     /// `tint` / 255, cached per colour; white gives pixmanImage(). Valid
     /// until the texture changes or the copy is evicted by a later call.
     [[nodiscard]] pixman_image* tintedImage(Color3B tint) const;
+    /// Writes `count` premultiplied pixels of `from` to `to` tinted: each
+    /// colour channel c becomes (c t + 127) / 255 for its channel t of
+    /// `tint`, alpha as it is. `from` and `to` may be the same pixels.
+    static void tintPixels(const std::uint32_t* from, std::uint32_t* to, std::size_t count, Color3B tint);
     /// Number of tinted copies held now (tests, cache dumps).
     [[nodiscard]] std::size_t tintedCopyCount() const { return m_tinted.size(); }
     /// How a framed region's frame is made.
