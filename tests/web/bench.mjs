@@ -126,7 +126,12 @@ async function playTour(browser, url, rate) {
     const cdp = await page.createCDPSession();
     if (rate !== 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate });
     const started = Date.now();
-    await page.goto(`${url}index.html?script=${encodeURIComponent(options.script)}&pace=display&stats=1&trace=1`);
+    // draw=every: the pictures are then decoded when their scene is built,
+    // as in the game a child plays (and as the native figures beside them),
+    // not when a frame first shows them, as a script that composites only
+    // its shots would.
+    await page.goto(`${url}index.html?script=${encodeURIComponent(options.script)}&pace=display&stats=1&trace=1`
+                    + '&draw=every');
     // Asked once a second from here: a wait inside the page would be one
     // protocol call lasting the whole run, longer than the protocol allows.
     while (!(await page.evaluate(() => !!(window.tavolin && window.tavolin.done)))) {
@@ -155,11 +160,14 @@ async function playTour(browser, url, rate) {
       present: s.convert + s.present,
       frame: s.step + s.present,
     }));
-    // What a step did: its game time runs up from the line's (the trace
-    // has milliseconds, the step's time is exact).
+    // What a step did, from the trace's lines (in milliseconds; the step's
+    // time is exact): a shot is written before the frame it precedes, at the
+    // last frame's time, while a scene switches inside the frame, at its own
+    // time. Both ends count, so a step next to a shot or a switch may be
+    // left out of the play frames too, but a switch is never taken for play.
     frames.forEach((f, i) => {
       const from = i > 0 ? frames[i - 1].time : -Infinity;
-      const within = (t) => t >= from - 1e-3 && t < f.time - 1e-3;
+      const within = (t) => t >= from - 1e-3 && t <= f.time + 1e-3;
       f.shot = shots.some(within);
       f.switching = switches.some(within);
     });

@@ -83,7 +83,8 @@ async function main() {
       if (match) cut(match[1]);
     });
     await cdp.send('Profiler.start');
-    await page.goto(`${site.url}index.html?script=${options.script}&pace=display&trace=1`);
+    // draw=every, as tests/web/bench.mjs: pictures decoded as the game does.
+    await page.goto(`${site.url}index.html?script=${options.script}&pace=display&trace=1&draw=every`);
     while (!(await page.evaluate(() => !!(window.tavolin && window.tavolin.done))))
       await new Promise((r) => setTimeout(r, 500));
     await cut('-');
