@@ -44,6 +44,13 @@ constexpr int kFrameBorder = 4;
 constexpr double kSteepRowStep = 0.25;
 constexpr std::size_t kWarmMinBytes = 16 * 1024;
 constexpr std::size_t kWarmMaxBytes = 512 * 1024;
+#ifdef __SSE2__
+/// From this size of a turned quad's source on, its four-pixel span loop asks
+/// for the texels of the samples this many groups of four ahead (see
+/// compositeTurned). Smaller sources (particles) stay cached from draw to draw.
+constexpr std::size_t kPrefetchMinBytes = 64 * 1024;
+constexpr int kPrefetchGroups = 8;
+#endif
 /// From this share of clear texels on, a turned source's span loop skips
 /// groups of clear samples (measured: a sparkle gains, an opaque tool loses).
 constexpr float kMostlyClear = 0.25f;
@@ -432,6 +439,9 @@ struct RunSteps {
     __m128i laneU, laneV, du4, dv4, duw, dvw;
     /// The multipliers of a lane's whole v and whole u that give its index.
     __m128i indexWeights;
+    /// Texels from a group's first sample to the one kPrefetchGroups groups
+    /// on, whose texels are asked for early (see paintRunFour); 0: none are.
+    std::ptrdiff_t ahead = 0;
 
     /// The coordinates' low 16 bits in both halves of each lane.
     static __m128i both(__m128i c) {
@@ -573,6 +583,10 @@ void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& 
     for (int x = 0; x < whole; x += 4, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4),
              uw = _mm_add_epi16(uw, duw), vw = _mm_add_epi16(vw, dvw)) {
         indices();
+        if (steps.ahead) {
+            __builtin_prefetch(p0 + steps.ahead);
+            __builtin_prefetch(p0 + steps.ahead + below);
+        }
         group(run.out + x);
     }
     const int rest = run.count - whole;
@@ -852,7 +866,18 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     const FourPaint four(paint);
     const bool fours = g_spanWidth.load(std::memory_order_relaxed) >= 4;
     const InsideSteps insideU(du), insideV(dv);
-    const RunSteps steps(srcStridePx, static_cast<std::uint32_t>(du), static_cast<std::uint32_t>(dv));
+    RunSteps steps(srcStridePx, static_cast<std::uint32_t>(du), static_cast<std::uint32_t>(dv));
+    // A large picture has left the cache since its last draw (the frame's
+    // copies went through it), and its texels, fetched where the samples
+    // land, come from memory one miss after another: a picture turned and
+    // drawn at half its size steps two texels a pixel, which the hardware
+    // does not see coming in time. Their lines are asked for kPrefetchGroups
+    // groups ahead, where the walk will be by then.
+    if (std::size_t(srcH) * std::size_t(srcStridePx) * sizeof(std::uint32_t) >= kPrefetchMinBytes) {
+        constexpr double kGroupSteps = 4.0 * kPrefetchGroups / 65536.0;
+        steps.ahead = static_cast<std::ptrdiff_t>(std::llround(double(du) * kGroupSteps)) +
+                      static_cast<std::ptrdiff_t>(std::llround(double(dv) * kGroupSteps)) * srcStridePx;
+    }
     // About one texel a pixel across and little down: neighbouring samples
     // mostly read neighbouring texels (see paintRunFour). Elsewhere the
     // test for it would only cost.
