@@ -81,7 +81,7 @@ constexpr bool kWalkScaledQuads = false;
 /// pixman: in the browser's SIMD build, where pixman's bilinear path is its
 /// plain C loop (the colour panel's opening cost up to 22 ms a frame there,
 /// five times the native frame). Natively pixman's SSE2 bilinear loop is the
-/// faster of the two (a growing panel 0.66 ms against 0.82).
+/// faster of the two (BM_GrowingPanel's frame 1.16 ms against 1.32).
 #if defined(__EMSCRIPTEN__) && defined(__SSE2__)
 constexpr bool kWalkScaledEveryFrame = true;
 #else
