@@ -238,6 +238,11 @@ pixman_op_t operatorFor(BlendFunc blend) {
     return PIXMAN_OP_OVER;
 }
 
+/// Whether `op` leaves an opaque target pixel opaque, whatever it draws:
+/// OVER (alpha a + 255 (255 - a) / 255 is 255 exactly), ADD (saturating),
+/// and DST, which draws nothing.
+bool keepsOpaque(pixman_op_t op) { return op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD || op == PIXMAN_OP_DST; }
+
 /// 16.16 fixed point of `v`, or false when it does not fit (pixman's own
 /// conversion macro overflows silently there). NaN does not fit either.
 bool toFixed(double v, pixman_fixed_t& out) {
@@ -1238,6 +1243,12 @@ void paintTwoRows4(const std::uint32_t* top, const std::uint32_t* bottom, int sr
 }
 #endif
 
+/// Rows ahead whose texels a unit walk asks for while it paints a row: a
+/// part of a picture's rows (what covers leave of a backdrop, a page's
+/// flap) is not one stream the hardware sees coming, and a row or two ahead
+/// is as far as a row's work hides the wait for memory.
+constexpr int kPrefetchRows = 2;
+
 /// Composites a unit walk into `box`: OVER, ADD, or OVER onto a target known
 /// to be opaque black (the frame before anything is drawn: the result is then
 /// the source made opaque, with no clear and no read of the target). With
@@ -1401,6 +1412,11 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         const std::uint32_t* base = in + walk.col0;
         // Each pixel's second texel: the one to its right, or the one below.
         const std::uint32_t* second = downOnly ? below + walk.col0 : base + 1;
+        // The same texels kPrefetchRows rows on (or this row's at the
+        // source's end), asked for a cache line at a time as this row goes.
+        const std::int64_t aheadRow = unclamped + walk.sy * std::int64_t(kPrefetchRows + (walk.wy ? 1 : 0));
+        [[maybe_unused]] const std::uint32_t* ahead =
+            (aheadRow >= 0 && aheadRow < srcH ? src + aheadRow * srcStridePx : in) + walk.col0;
         int i = i0;
         if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
             // The frame's backdrop: a plain copy made opaque, in a loop of
@@ -1408,9 +1424,11 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             // memory-bound copy by a fifth).
 #ifdef __SSE2__
             const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
-            for (; i + 4 <= i1; i += 4)
+            for (; i + 4 <= i1; i += 4) {
+                if ((i & 15) == 0) __builtin_prefetch(ahead + i);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                                  _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), opaque));
+            }
 #endif
             for (; i < i1; ++i) out[i] = base[i] | 0xff000000u;
             for (i = i1; i < n; ++i) edge(i);
@@ -1421,9 +1439,11 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             // Four target pixels in order: texels col(i) .. col(i + 3), and their second texels.
             __m128i a, b = _mm_setzero_si128();
             if (walk.sx > 0) {
+                if ((i & 15) == 0) __builtin_prefetch(ahead + i);
                 a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
                 if (w2) b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
             } else {
+                if ((i & 15) == 0) __builtin_prefetch(ahead - i - 3);
                 a = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i - 3)));
                 if (w2) b = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second - i - 3)));
             }
@@ -2030,6 +2050,16 @@ void SoftwareRenderer::appendCover(const QuadCommand& q, std::vector<CoverBox>& 
     // pixel or a scale filters them with their neighbours.
     if (!q.texture || !q.texture->pixmanImage() || q.texture == current().texture) return;
     if (operatorFor(q.blend) != PIXMAN_OP_OVER || q.opacity != 255 || !(q.color == Color3B::white())) return;
+    if (q.texture->knownOpaque()) {
+        // Unturned, every sample reads texels of its region alone (clamped
+        // at its edges), and a filtered sum of opaque texels is opaque: a
+        // mirrored, scaled or fractional draw of an opaque picture (a
+        // transition's grab) replaces its whole box too.
+        QuadPlace place;
+        if (placeQuad(q, m_frameWidth, m_frameHeight, place) && place.aligned)
+            out.push_back({place.box.x0, place.box.y0, place.box.x1, place.box.y1});
+        return;
+    }
     const std::vector<Texture2D::InkSpan>* solid = q.texture->solidBands();
     if (!solid) return;
     QuadPlace place;
@@ -2093,6 +2123,7 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
     const Target dst = current();
     if (!dst.image || !q.texture || !q.texture->pixmanImage()) return;
     const pixman_op_t op = operatorFor(q.blend);
+    if (!keepsOpaque(op) && !m_targets.empty()) m_targets.back().keepsOpaque = false;
     if (op == PIXMAN_OP_DST) return;
     if (q.opacity == 0 && op != PIXMAN_OP_SRC) return;
     if (q.texture == dst.texture) {
@@ -2406,12 +2437,16 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
     ImageRef mask(opacityMask(q.opacity));
 
     if (snapped) {
-        // A whole-pixel copy: no transform, pixman's fastest path.
+        // A whole-pixel copy: no transform, pixman's fastest path. An opaque
+        // picture OVER at full opacity gives its texels as they are: a plain
+        // copy of the rows, without OVER's look at every group's alpha.
+        const pixman_op_t copyOp =
+            op == PIXMAN_OP_OVER && q.opacity == 255 && !tinted && tex.knownOpaque() ? PIXMAN_OP_SRC : op;
         UnitWalk copy;
         copy.col0 = box.x0 + std::llround(targetToSub.tx);
         copy.row0 = box.y0 + std::llround(targetToSub.ty);
         inkParts(copy, [&](const Box& part, const UnitWalk& at) {
-            pixman_image_composite32(op, src.image, mask.image, dst.image, static_cast<int>(at.col0),
+            pixman_image_composite32(copyOp, src.image, mask.image, dst.image, static_cast<int>(at.col0),
                                      static_cast<int>(at.row0), 0, 0, part.x0, part.y0, part.width(), part.height());
         });
         ++m_drawCount;
@@ -2437,6 +2472,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
     const Target dst = drawTarget();
     if (!dst.image || !texture.pixmanImage() || vertices.size() < 3) return;
     const pixman_op_t op = operatorFor(blend);
+    if (!keepsOpaque(op) && !m_targets.empty()) m_targets.back().keepsOpaque = false;
     if (op == PIXMAN_OP_DST || (opacity == 0 && op != PIXMAN_OP_SRC)) return;
     if (&texture == dst.texture) {
         logOnce("SoftwareRenderer:self", "SoftwareRenderer: a render texture cannot draw itself into itself");
@@ -2630,6 +2666,7 @@ void SoftwareRenderer::pushBlackTarget(Texture2D& target) {
     Pushed p;
     p.texture = &target;
     p.blackPending = true;
+    p.keepsOpaque = true;
     p.clear.wide = (target.pixelsWide() + kClearTile - 1) / kClearTile;
     p.clear.pending = p.clear.wide * ((target.pixelsHigh() + kClearTile - 1) / kClearTile);
     p.clear.tile.assign(static_cast<std::size_t>(p.clear.pending), 1);
@@ -2731,8 +2768,9 @@ void SoftwareRenderer::popTarget() {
     settleBlack(current());
     Texture2D* t = m_targets.back().texture;
     const int recipe = m_targets.back().recipe;
+    const bool opaque = m_targets.back().keepsOpaque;
     m_targets.pop_back();
-    t->pixelsDrawn();  // tinted copies of it are stale now
+    t->pixelsDrawn(opaque);  // tinted copies of it are stale now
     if (recipe >= 0) m_recipes[static_cast<std::size_t>(recipe)].version = t->version();
 }
 

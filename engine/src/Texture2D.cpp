@@ -458,10 +458,14 @@ void Texture2D::noteDrawn(int x0, int y0, int x1, int y1) {
     k.x0 = std::min(k.x0, x0), k.y0 = std::min(k.y0, y0), k.x1 = std::max(k.x1, x1), k.y1 = std::max(k.y1, y1);
 }
 
-void Texture2D::pixelsDrawn() {
+void Texture2D::pixelsDrawn(bool allOpaque) {
     m_drawnInto = true;
     m_version = nextVersion();
     dropTintedCopies();
+    if (allOpaque) {
+        m_opaque = true;
+        m_opaqueVersion = m_version;
+    }
 }
 
 void Texture2D::fill(std::uint32_t argb) {

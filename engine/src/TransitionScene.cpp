@@ -309,13 +309,17 @@ void pageTurn(const Frame& f) {
     cv.whole(f.in);
     const float fold = w * (1.f - f.p);
     const float turned = w - fold;
+    // The old page left of the fold goes before the shadow right of it,
+    // which it does not touch: the frame then meets the old page's opaque
+    // parts before its first fill, and leaves out what of the new page
+    // they hide.
+    cv.part(f.out, Rect(0.f, 0.f, std::max(0.f, fold - turned), h), AT::identity());
+    const AT mirror{-1.f, 0.f, 0.f, 1.f, 2.f * fold, 0.f};
+    cv.part(f.out, Rect(fold, 0.f, turned, h), mirror);
     for (int i = 0; i < 4; ++i) {  // the flap's shadow on the new page
         const float sw = std::min(kPageShadowWidth * w, turned) * float(4 - i) / 4.f;
         cv.fill(Rect(fold, 0.f, sw, h), AT::identity(), Color4B{0, 0, 0, 30});
     }
-    cv.part(f.out, Rect(0.f, 0.f, std::max(0.f, fold - turned), h), AT::identity());
-    const AT mirror{-1.f, 0.f, 0.f, 1.f, 2.f * fold, 0.f};
-    cv.part(f.out, Rect(fold, 0.f, turned, h), mirror);
     cv.fill(Rect(fold - turned, 0.f, turned, h), AT::identity(), Color4B{245, 242, 235, kPageBackWash});
 }
 

@@ -1754,6 +1754,125 @@ TEST_F(SoftwareRendererTest, QuadsHiddenByLaterOpaqueCopiesAreLeftOut) {
     }
 }
 
+// A black target drawn into only with blends that keep opaque pixels
+// opaque (a transition's grab) is known opaque once popped, without a look;
+// the frame then hides what lies under it wherever it is drawn unturned,
+// filtered or not. Each frame here equals the one drawn with nothing left
+// out.
+TEST_F(SoftwareRendererTest, ABlackTargetDrawnOverIsKnownOpaqueAndHidesWhatIsUnderIt) {
+    RefPtr<Texture2D> half(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, testing::kClear));
+    const QuadCommand halfQuad = quadOf(half.get(), Rect(0, 0, 16, 16), {1, 0, 0, -1, 3.5f, 20});
+    const TexturedVertex tri[3] = {{{2, 2}, {0, 0}}, {{30, 2}, {16, 0}}, {{2, 30}, {0, 16}}};
+    constexpr BlendFunc kCopy{BlendFactor::One, BlendFactor::Zero};
+    constexpr BlendFunc kCut{BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha};
+    using Draw = std::function<void(SoftwareRenderer&)>;
+    const auto withBlend = [&](BlendFunc b) {
+        return [&, b](SoftwareRenderer& s) {
+            QuadCommand q = halfQuad;
+            q.blend = b;
+            s.drawQuad(q);
+        };
+    };
+    const auto trianglesWith = [&](BlendFunc b) {
+        return [&, b](SoftwareRenderer& s) { s.drawTriangles(*half, tri, Color3B::white(), 255, b); };
+    };
+    struct Grab {
+        const char* name;
+        Draw draw;
+        bool opaque;
+    };
+    const Grab grabs[] = {
+        {"nothing drawn", [](SoftwareRenderer&) {}, true},
+        {"a translucent picture OVER, turned",
+         [&](SoftwareRenderer& s) {
+             QuadCommand q = halfQuad;
+             q.toTarget = {0.8f, 0.6f, 0.6f, -0.8f, 10, 30};
+             s.drawQuad(q);
+         },
+         true},
+        {"a picture added", withBlend(BlendFunc::additive()), true},
+        {"triangles OVER", trianglesWith(BlendFunc::normal()), true},
+        {"a translucent rectangle",
+         [](SoftwareRenderer& s) {
+             s.fillRect(Size(10, 10), {1, 0, 0, -1, 4, 14}, {0, 0, 255, 90});
+         },
+         true},
+        {"a translucent picture copied", withBlend(kCopy), false},
+        {"triangles copied", trianglesWith(kCopy), false},
+        {"a picture cut out", withBlend(kCut), false},
+    };
+    for (const Grab& g : grabs) {
+        RefPtr<Texture2D> grab(Texture2D::createEmpty(40, 40));
+        r.beginFrame(kSide, kSide);
+        r.pushBlackTarget(*grab);
+        g.draw(r);
+        r.popTarget();
+        r.endFrame();
+        EXPECT_EQ(grab->knownOpaque(), g.opaque) << g.name;
+        bool allOpaque = true;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) allOpaque = allOpaque && grab->pixel(x, y) >> 24 == 0xffu;
+        if (g.opaque) {
+            EXPECT_TRUE(allOpaque) << g.name;
+        }
+    }
+
+    // Drawn into a target that was not black, a grab is not known opaque.
+    RefPtr<Texture2D> plain(Texture2D::createEmpty(40, 40));
+    plain->fill(0xff000000u);
+    r.pushTarget(*plain);
+    r.drawQuad(halfQuad);
+    r.popTarget();
+    EXPECT_FALSE(plain->knownOpaque());
+
+    RefPtr<Texture2D> grab(Texture2D::createEmpty(40, 40)), cutGrab(Texture2D::createEmpty(40, 40));
+    const auto makeGrab = [&](Texture2D& t, const Draw& draw) {
+        r.beginFrame(kSide, kSide);
+        r.pushBlackTarget(t);
+        draw(r);
+        r.popTarget();
+        r.endFrame();
+    };
+    makeGrab(*grab, withBlend(BlendFunc::normal()));
+    makeGrab(*cutGrab, withBlend(kCut));
+    RefPtr<Texture2D> backdrop(testing::quadrantTexture(kSide, kSide, kWhite, kBlue, {0, 90, 0, 255}, kRed));
+    RefPtr<Texture2D> sprite(testing::quadrantTexture(12, 12, kRed, {0, 255, 0, 100}, kBlue, kWhite));
+    const QuadCommand back = quadOf(backdrop.get(), Rect(0, 0, kSide, kSide), {1, 0, 0, -1, 0, kSide});
+    const QuadCommand spriteAt16 = quadOf(sprite.get(), Rect(0, 0, 12, 12), {1, 0, 0, -1, 16, 28});
+    const auto grabAt = [](Texture2D* t, AffineTransform toTarget) { return quadOf(t, Rect(0, 0, 40, 40), toTarget); };
+    struct Case {
+        const char* name;
+        QuadCommand cover;
+        unsigned long long hidden;
+    };
+    const Case cases[] = {
+        {"on whole pixels", grabAt(grab.get(), {1, 0, 0, -1, 8, 48}), 12 * 12},
+        {"between pixels", grabAt(grab.get(), {1, 0, 0, -1, 8.5f, 48.25f}), 12 * 12},
+        {"mirrored between pixels", grabAt(grab.get(), {-1, 0, 0, -1, 48.5f, 48}), 12 * 12},
+        // 50 x 50 pixels: more than half the backdrop, which is cut around it.
+        {"scaled up", grabAt(grab.get(), {1.25f, 0, 0, -1.25f, 8, 58}), 12 * 12 + 50 * 50},
+        {"turned", grabAt(grab.get(), {0.96f, 0.28f, 0.28f, -0.96f, 10, 45}), 0},
+        {"not known opaque", grabAt(cutGrab.get(), {1, 0, 0, -1, 8, 48}), 0},
+    };
+    const auto frame = [&](const Case& c) {
+        r.beginFrame(kSide, kSide);
+        for (const QuadCommand& q : {back, spriteAt16, c.cover}) r.drawQuad(q);
+        r.endFrame();
+        return std::vector<std::uint32_t>(r.frame().pixels, r.frame().pixels + kSide * kSide);
+    };
+    for (const Case& c : cases) {
+        SoftwareRenderer::skipCovered(false);
+        const std::vector<std::uint32_t> drawn = frame(c);
+        SoftwareRenderer::skipCovered(true);
+        const unsigned long long before = r.hiddenPixels();
+        const std::vector<std::uint32_t> skipped = frame(c);
+        int differing = 0;
+        for (int i = 0; i < kSide * kSide; ++i) differing += drawn[i] != skipped[i];
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(r.hiddenPixels() - before, c.hidden) << c.name;
+    }
+}
+
 TEST_F(SoftwareRendererTest, SavedFrameReadsBackEqual) {
     testing::ScratchDir dir("frame");
     RefPtr<Texture2D> t(testing::quadrantTexture(16, 16, kRed, {0, 255, 0, 100}, kBlue, kWhite));

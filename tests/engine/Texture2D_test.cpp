@@ -247,6 +247,25 @@ TEST_F(Texture2DTest, OpacityFollowsThePixels) {
     EXPECT_TRUE(Texture2D::createEmpty(4, 4, PixelFormat::RGB565)->isOpaque());
 }
 
+// The compositor may say a target it drew is opaque; that holds only for
+// those pixels, and knownOpaque() never looks for itself.
+TEST_F(Texture2DTest, OpacityToldByTheCompositorHoldsUntilThePixelsChange) {
+    Texture2D* target = Texture2D::createEmpty(8, 8);
+    target->pixelsDrawn(true);
+    EXPECT_TRUE(target->knownOpaque());
+    EXPECT_TRUE(target->isOpaque()) << "told, not scanned (its texels are clear)";
+    target->pixelsChanged();
+    EXPECT_FALSE(target->knownOpaque());
+    EXPECT_FALSE(target->isOpaque());
+    target->pixelsDrawn();
+    EXPECT_FALSE(target->knownOpaque()) << "not told this time";
+
+    Texture2D* picture = solidTexture(4, 4, testing::kRed);
+    EXPECT_FALSE(picture->knownOpaque()) << "not looked at yet";
+    EXPECT_TRUE(picture->isOpaque());
+    EXPECT_TRUE(picture->knownOpaque()) << "found so";
+}
+
 // Where a picture may hold anything but clear texels: at once for a canvas
 // cleared and drawn into, from the second ask for a picture (one that
 // changes every frame is never scanned).

@@ -165,6 +165,11 @@ private:
         bool blackPending = false;
         /// Its tiles still to be filled black (a black target's).
         ClearTiles clear;
+        /// Filled black and drawn into only with blends that keep an opaque
+        /// pixel opaque (OVER, ADD), so opaque all over once popped; a
+        /// transition's grab, which the frame then draws as an opaque
+        /// picture.
+        bool keepsOpaque = false;
         /// Index into m_recipes of what is drawn into it (black targets
         /// only), or -1.
         int recipe = -1;
@@ -185,9 +190,10 @@ private:
     /// hide with opaque texels.
     void drawDeferred();
     /// Appends the frame pixels that `q` makes opaque whatever lies under
-    /// them (an opaque part of an untinted whole-pixel copy drawn OVER at
-    /// full opacity), band by band of its picture; nothing when that is
-    /// not known.
+    /// them, drawn untinted OVER at full opacity: an opaque part of a
+    /// whole-pixel copy, band by band of its picture, or the whole box of an
+    /// unturned draw of a picture known to be opaque (Texture2D::knownOpaque());
+    /// nothing when that is not known.
     void appendCover(const QuadCommand& q, std::vector<CoverBox>& out) const;
     /// A quad drawn into the current target: kept in its recipe, or, while
     /// the target is being reused, matched against it. False when it is not

@@ -110,8 +110,11 @@ public:
     /// pixelsDrawn() once it is done with the texture.
     void noteDrawn(int x0, int y0, int x1, int y1);
     /// After drawing into this as a render target, every part of which was
-    /// announced with noteDrawn(): counts as a change.
-    void pixelsDrawn();
+    /// announced with noteDrawn(): counts as a change. `allOpaque`: the
+    /// compositor knows every pixel is opaque now (a target filled black and
+    /// drawn into only with blends that keep it so), which isOpaque() and
+    /// knownOpaque() then answer without a look.
+    void pixelsDrawn(bool allOpaque = false);
     /// Sets every pixel to `argb` (premultiplied ARGB32); counts as a change
     /// unless the pixels are that colour already. Only what was drawn since
     /// the texture was last all one colour is written when that colour is
@@ -144,6 +147,11 @@ public:
     /// Whether every pixel is opaque: drawn OVER at full opacity it replaces
     /// all under it. Worked out once for each version of the pixels.
     [[nodiscard]] bool isOpaque() const;
+    /// True when the pixels as they are now are known to be opaque without
+    /// a look: isOpaque() has found them so, or the compositor said so
+    /// (pixelsDrawn()). Never scans, so the compositor may ask it of a
+    /// target changed every frame.
+    [[nodiscard]] bool knownOpaque() const { return m_opaque && m_opaqueVersion == m_version; }
     /// Changes on every change of the pixels, to a number no texture of the
     /// process has had before: a texture and its version name its pixels
     /// even after another texture takes a freed one's place in memory.
