@@ -1417,6 +1417,12 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         const std::int64_t aheadRow = unclamped + walk.sy * std::int64_t(kPrefetchRows + (walk.wy ? 1 : 0));
         [[maybe_unused]] const std::uint32_t* ahead =
             (aheadRow >= 0 && aheadRow < srcH ? src + aheadRow * srcStridePx : in) + walk.col0;
+        [[maybe_unused]] int nextAsk = 0;  // the next pixel whose texels ahead are asked for
+        [[maybe_unused]] const auto askAhead = [&](int at, const std::uint32_t* texels) {
+            if (at < nextAsk) return;
+            __builtin_prefetch(texels);
+            nextAsk = at + 16;  // a cache line on
+        };
         int i = i0;
         if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
             // The frame's backdrop: a plain copy made opaque, in a loop of
@@ -1425,7 +1431,7 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
 #ifdef __SSE2__
             const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
             for (; i + 4 <= i1; i += 4) {
-                if ((i & 15) == 0) __builtin_prefetch(ahead + i);
+                askAhead(i, ahead + i);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                                  _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), opaque));
             }
@@ -1439,11 +1445,11 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             // Four target pixels in order: texels col(i) .. col(i + 3), and their second texels.
             __m128i a, b = _mm_setzero_si128();
             if (walk.sx > 0) {
-                if ((i & 15) == 0) __builtin_prefetch(ahead + i);
+                askAhead(i, ahead + i);
                 a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
                 if (w2) b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
             } else {
-                if ((i & 15) == 0) __builtin_prefetch(ahead - i - 3);
+                askAhead(i, ahead - i - 3);
                 a = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i - 3)));
                 if (w2) b = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second - i - 3)));
             }
@@ -1870,6 +1876,11 @@ unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, s
         const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
         const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(y - box.y0) * srcStridePx;
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
+        // The texels kPrefetchRows rows on (see compositeUnit): a grab cut
+        // by a fan is read in parts of its rows.
+        [[maybe_unused]] const std::uint32_t* ahead =
+            y + kPrefetchRows < box.y1 ? in + std::ptrdiff_t(kPrefetchRows) * srcStridePx : in;
+        [[maybe_unused]] int nextAsk = 0;
         for (int i = 0; i < n;) {
             if (i + 4 <= n) {
                 std::uint32_t four = 0;
@@ -1879,6 +1890,10 @@ unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, s
                     continue;
                 }
 #ifdef __SSE2__
+                if (i >= nextAsk) {
+                    __builtin_prefetch(ahead + i);
+                    nextAsk = i + 16;  // a cache line on
+                }
                 if (four == 0xffffffffu) {
                     paintUnit4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_setzero_si128(), 0, 255u,
                                UnitMode::Over, out + i);
