@@ -15,10 +15,30 @@
 //
 // The quads of a frame are drawn when the frame ends, or when anything
 // other than a quad comes (another target, triangles, rectangles): with all
-// of them known, a quad that later opaque whole-pixel copies hide all of
-// (a scene under a panel drawn over it) is not drawn at all, and a copy
-// they hide half of or more is drawn around them. The frame comes out the
-// same.
+// of them known, a quad that later opaque pixels hide all of (a scene under
+// a panel drawn over it) is not drawn at all, and a copy they hide half of
+// or more is drawn around them. The frame comes out the same. Opaque
+// pixels are those of an untinted quad drawn OVER at full opacity from the
+// opaque bands of a whole-pixel copy, or from anywhere in an unturned draw
+// of a picture known to be opaque (a transition's grab, see
+// Texture2D::knownOpaque()).
+//
+// Where an OVER or ADD quad goes (drawQuadNow() in the source, in this
+// order; other blends go to pixman as they are):
+//  - turned: the span loop (compositeTurned), tinting as it samples;
+//  - small and tinted, other than the walk below: the span loop too,
+//    rather than a tinted copy made for each draw;
+//  - unturned at scale 1 or -1, mirrored or between pixels: the row walk
+//    (compositeUnit), as is the frame's first draw over black;
+//  - unturned at another scale: filtered once into a copy at the size it is
+//    drawn while it is drawn alike frame after frame, else pixman's
+//    bilinear path (or the scaled walk in the browser's SIMD build);
+//  - a whole-pixel copy: pixman's copy (the walk in the browser's SIMD
+//    build), around the picture's clear margins.
+// The walks and copies give pixman's pixels exactly, and their tests
+// compare them with pixman's; the span loop filters with 8-bit weights and
+// tints the filtered sample, within 3 levels of an exact model its tests
+// compare it with.
 
 #include <cstdint>
 #include <string>
