@@ -1666,6 +1666,27 @@ TEST_F(SoftwareRendererTest, ClearMarginsSkippedChangeNoPixel) {
     }
 }
 
+/// A frame drawn by `frame` with nothing left out (`plain` times), then once
+/// with what covers hide left out: how many of its pixels differ from the
+/// plain one, and how many were left out.
+struct LeftOut {
+    int differing = 0;
+    unsigned long long hidden = 0;
+};
+LeftOut leftOut(const SoftwareRenderer& r, const std::function<std::vector<std::uint32_t>()>& frame, int plain) {
+    SoftwareRenderer::skipCovered(false);
+    std::vector<std::uint32_t> drawn;
+    for (int i = 0; i < plain; ++i) drawn = frame();
+    SoftwareRenderer::skipCovered(true);
+    const unsigned long long before = r.hiddenPixels();
+    const std::vector<std::uint32_t> skipped = frame();
+    LeftOut out;
+    out.hidden = r.hiddenPixels() - before;
+    for (std::size_t i = 0; i < drawn.size() && i < skipped.size(); ++i) out.differing += drawn[i] != skipped[i];
+    if (drawn.size() != skipped.size()) out.differing += 1;
+    return out;
+}
+
 // A frame's quads are drawn once the frame ends, and those that later
 // opaque whole-pixel copies hide (wholly, or mostly: cut around the copy)
 // are left out. Each case's frame is the frame drawn with nothing left
@@ -1738,19 +1759,14 @@ TEST_F(SoftwareRendererTest, QuadsHiddenByLaterOpaqueCopiesAreLeftOut) {
         return std::vector<std::uint32_t>(r.frame().pixels, r.frame().pixels + kSide * kSide);
     };
     for (const Case& c : cases) {
-        SoftwareRenderer::skipCovered(false);
-        const std::vector<std::uint32_t> drawn = frame(c);
-        (void)frame(c);  // the pictures' bands are looked for the second time a version is drawn
-        SoftwareRenderer::skipCovered(true);
-        const unsigned long long before = r.hiddenPixels();
-        const std::vector<std::uint32_t> skipped = frame(c);
-        int differing = 0;
-        for (int i = 0; i < kSide * kSide; ++i) differing += drawn[i] != skipped[i];
-        EXPECT_EQ(differing, 0) << c.name;
+        // The pictures' bands are looked for the second time a version is drawn.
+        const LeftOut run = leftOut(
+            r, [&] { return frame(c); }, 2);
+        EXPECT_EQ(run.differing, 0) << c.name;
         if (c.hidden == ~0ull)
-            EXPECT_GT(r.hiddenPixels() - before, 6u * 6u) << c.name;
+            EXPECT_GT(run.hidden, 6u * 6u) << c.name;
         else
-            EXPECT_EQ(r.hiddenPixels() - before, c.hidden) << c.name;
+            EXPECT_EQ(run.hidden, c.hidden) << c.name;
     }
 }
 
@@ -1861,15 +1877,10 @@ TEST_F(SoftwareRendererTest, ABlackTargetDrawnOverIsKnownOpaqueAndHidesWhatIsUnd
         return std::vector<std::uint32_t>(r.frame().pixels, r.frame().pixels + kSide * kSide);
     };
     for (const Case& c : cases) {
-        SoftwareRenderer::skipCovered(false);
-        const std::vector<std::uint32_t> drawn = frame(c);
-        SoftwareRenderer::skipCovered(true);
-        const unsigned long long before = r.hiddenPixels();
-        const std::vector<std::uint32_t> skipped = frame(c);
-        int differing = 0;
-        for (int i = 0; i < kSide * kSide; ++i) differing += drawn[i] != skipped[i];
-        EXPECT_EQ(differing, 0) << c.name;
-        EXPECT_EQ(r.hiddenPixels() - before, c.hidden) << c.name;
+        const LeftOut run = leftOut(
+            r, [&] { return frame(c); }, 1);
+        EXPECT_EQ(run.differing, 0) << c.name;
+        EXPECT_EQ(run.hidden, c.hidden) << c.name;
     }
 }
 
