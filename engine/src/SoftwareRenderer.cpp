@@ -2060,9 +2060,11 @@ void SoftwareRenderer::drawQuad(const QuadCommand& q) {
 }
 
 void SoftwareRenderer::appendCover(const QuadCommand& q, std::vector<CoverBox>& out) const {
-    // Only a copy's opaque texels replace what is under them whatever it is:
-    // a tint keeps their alpha but may fail to be made, a fraction of a
-    // pixel or a scale filters them with their neighbours.
+    // Only opaque samples replace what is under them whatever it is, and
+    // only untinted: a tint keeps their alpha but its copy may fail to be
+    // made. A fraction of a pixel or a scale filters a texel with its
+    // neighbours, so in a picture with clear or translucent parts only a
+    // whole-pixel copy's opaque bands count.
     if (!q.texture || !q.texture->pixmanImage() || q.texture == current().texture) return;
     if (operatorFor(q.blend) != PIXMAN_OP_OVER || q.opacity != 255 || !(q.color == Color3B::white())) return;
     if (q.texture->knownOpaque()) {
