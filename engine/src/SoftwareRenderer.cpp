@@ -66,6 +66,16 @@ constexpr bool kWalkWholePixelCopies = true;
 #else
 constexpr bool kWalkWholePixelCopies = false;
 #endif
+/// Whether axis-aligned rectangles of one colour drawn OVER take our own
+/// loop rather than pixman's: where pixman runs its plain C loop (the
+/// browser, whose SIMD build maps our SSE2 loop onto WebAssembly SIMD), a
+/// page turn's wash and shadow over a third of the screen were most of its
+/// frame. The same pixels as pixman's.
+#if defined(__EMSCRIPTEN__) && defined(__SSE2__)
+constexpr bool kFillOwnLoop = true;
+#else
+constexpr bool kFillOwnLoop = false;
+#endif
 /// Whether unturned quads at scales other than 1 drawn alike frame after
 /// frame are filtered once into a copy (see ScaledWalk): natively and in the
 /// browser's SIMD build. The plain browser build keeps pixman's paths.
@@ -1861,6 +1871,33 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
     }
 }
 
+/// OVER of one premultiplied colour across `box` of `px` (rows of
+/// `stridePx`), with pixman's steps for a solid source: every channel times
+/// 255 - alpha over 255, rounded, plus the colour's, saturating.
+void fillOver(std::uint32_t* px, int stridePx, const Box& box, std::uint32_t colour) {
+    const std::uint32_t inv = 255u - (colour >> 24);
+    const int n = box.width();
+#ifdef __SSE2__
+    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
+    const __m128i m = _mm_set1_epi16(static_cast<short>(inv));
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+#endif
+    for (int y = box.y0; y < box.y1; ++y) {
+        std::uint32_t* out = px + static_cast<std::ptrdiff_t>(y) * stridePx + box.x0;
+        int i = 0;
+#ifdef __SSE2__
+        for (; i + 4 <= n; i += 4) {
+            auto* at = reinterpret_cast<__m128i*>(out + i);
+            const __m128i d = _mm_loadu_si128(at);
+            const __m128i kept = _mm_or_si128(scale16(_mm_and_si128(d, laneMask), m),
+                                              _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), m), 8));
+            _mm_storeu_si128(at, _mm_adds_epu8(c, kept));
+        }
+#endif
+        for (; i < n; ++i) out[i] = addChannels(colour, scalePixel(out[i], inv));
+    }
+}
+
 /// OVER of a source read one texel per target pixel (`src` is the texel of
 /// the box's corner) through the a8 coverage `mask` of the box, as pixman
 /// composites a whole-pixel source through a mask: the source IN the
@@ -2593,8 +2630,12 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
         const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
         if (box.empty()) return;
         noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
-        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
-                                 box.height());
+        if (kFillOwnLoop)
+            fillOver(pixman_image_get_data(dst.image), pixman_image_get_stride(dst.image) / 4, box,
+                     packPremultiplied(color));
+        else
+            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0,
+                                     box.width(), box.height());
         m_compositedPixels += box.area();
     } else {
         const auto p00 = t.apply(0, 0), p10 = t.apply(size.width, 0);

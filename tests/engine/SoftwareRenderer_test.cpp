@@ -325,6 +325,43 @@ TEST_F(SoftwareRendererTest, SolidRectsAndOutlines) {
     EXPECT_TRUE(colorNear(px(25, 28), kBlack, 0));
 }
 
+// A rectangle of one colour drawn OVER, on whole pixels, gives pixman's
+// pixels for a solid source over whatever the target holds (the browser's
+// SIMD build fills with a loop of its own), rows of an odd width included.
+TEST_F(SoftwareRendererTest, TranslucentRectsGivePixmansPixels) {
+    constexpr int kW = 23, kH = 5;
+    std::vector<std::uint32_t> under(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) {
+        const std::uint32_t a = std::uint32_t(i * 37) & 0xffu;
+        const auto channel = [&](int k) { return std::uint32_t(i * (53 + k * 28)) % (a + 1); };
+        under[i] = (a << 24) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
+    }
+    under[0] = 0xffffffffu;
+    under[1] = 0u;
+    const Color4B colours[] = {
+        {0, 0, 0, 30}, {245, 242, 235, 170}, {255, 255, 255, 1}, {10, 200, 30, 254}, {90, 30, 160, 255}};
+    for (const Color4B& c : colours) {
+        RefPtr<Texture2D> target(Texture2D::createWithPixels(under, kW, kH));
+        r.pushTarget(*target);
+        r.fillRect(Size(kW, kH), {1, 0, 0, -1, 0, float(kH)}, c);
+        r.popTarget();
+
+        std::vector<std::uint32_t> want = under;
+        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, want.data(), kW * 4);
+        const std::uint32_t p = packPremultiplied(c);
+        const auto wide = [](std::uint32_t v) { return static_cast<std::uint16_t>((v & 0xffu) * 257u); };
+        const pixman_color_t solidColour{wide(p >> 16), wide(p >> 8), wide(p), wide(p >> 24)};
+        pixman_image_t* src = pixman_image_create_solid_fill(&solidColour);
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differing += target->pixel(x, y) != want[y * kW + x];
+        EXPECT_EQ(differing, 0) << "alpha " << int(c.a);
+    }
+}
+
 TEST_F(SoftwareRendererTest, TurnedShapesAreDrawnToo) {
     const AffineTransform turned = m_view.designToFrameTransform()
                                        .after(AffineTransform::translation(32, 32))
