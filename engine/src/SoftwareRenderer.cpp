@@ -1259,6 +1259,17 @@ void paintTwoRows4(const std::uint32_t* top, const std::uint32_t* bottom, int sr
 /// is as far as a row's work hides the wait for memory.
 constexpr int kPrefetchRows = 2;
 
+/// Asks for a row's texels ahead (see kPrefetchRows) a cache line at a time
+/// as the row goes, from wherever the row starts.
+struct RowAhead {
+    int next = 0;  // the next pixel whose texels ahead are asked for
+    void ask(int at, [[maybe_unused]] const std::uint32_t* texels) {
+        if (at < next) return;
+        __builtin_prefetch(texels);
+        next = at + 16;  // a cache line on
+    }
+};
+
 /// Composites a unit walk into `box`: OVER, ADD, or OVER onto a target known
 /// to be opaque black (the frame before anything is drawn: the result is then
 /// the source made opaque, with no clear and no read of the target). With
@@ -1427,12 +1438,7 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         const std::int64_t aheadRow = unclamped + walk.sy * std::int64_t(kPrefetchRows + (walk.wy ? 1 : 0));
         [[maybe_unused]] const std::uint32_t* ahead =
             (aheadRow >= 0 && aheadRow < srcH ? src + aheadRow * srcStridePx : in) + walk.col0;
-        [[maybe_unused]] int nextAsk = 0;  // the next pixel whose texels ahead are asked for
-        [[maybe_unused]] const auto askAhead = [&](int at, const std::uint32_t* texels) {
-            if (at < nextAsk) return;
-            __builtin_prefetch(texels);
-            nextAsk = at + 16;  // a cache line on
-        };
+        [[maybe_unused]] RowAhead askAhead;
         int i = i0;
         if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
             // The frame's backdrop: a plain copy made opaque, in a loop of
@@ -1441,7 +1447,7 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
 #ifdef __SSE2__
             const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
             for (; i + 4 <= i1; i += 4) {
-                askAhead(i, ahead + i);
+                askAhead.ask(i, ahead + i);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                                  _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), opaque));
             }
@@ -1455,11 +1461,11 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             // Four target pixels in order: texels col(i) .. col(i + 3), and their second texels.
             __m128i a, b = _mm_setzero_si128();
             if (walk.sx > 0) {
-                askAhead(i, ahead + i);
+                askAhead.ask(i, ahead + i);
                 a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
                 if (w2) b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
             } else {
-                askAhead(i, ahead - i - 3);
+                askAhead.ask(i, ahead - i - 3);
                 a = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i - 3)));
                 if (w2) b = reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second - i - 3)));
             }
@@ -1917,7 +1923,7 @@ unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, s
         // by a fan is read in parts of its rows.
         [[maybe_unused]] const std::uint32_t* ahead =
             y + kPrefetchRows < box.y1 ? in + std::ptrdiff_t(kPrefetchRows) * srcStridePx : in;
-        [[maybe_unused]] int nextAsk = 0;
+        [[maybe_unused]] RowAhead askAhead;
         for (int i = 0; i < n;) {
             if (i + 4 <= n) {
                 std::uint32_t four = 0;
@@ -1927,10 +1933,7 @@ unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, s
                     continue;
                 }
 #ifdef __SSE2__
-                if (i >= nextAsk) {
-                    __builtin_prefetch(ahead + i);
-                    nextAsk = i + 16;  // a cache line on
-                }
+                askAhead.ask(i, ahead + i);
                 if (four == 0xffffffffu) {
                     paintUnit4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_setzero_si128(), 0, 255u,
                                UnitMode::Over, out + i);
@@ -2623,19 +2626,25 @@ void SoftwareRenderer::fillRect(Size size, const AffineTransform& toTarget, Colo
     if (!dst.image || color.a == 0 || !(size.width > 0) || !(size.height > 0)) return;
     const Affine t = Affine::from(toTarget);
     if (std::abs(t.det()) < kMinDeterminant || !std::isfinite(t.det())) return;
+    const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
+    if (kFillOwnLoop && t.axisAligned()) {
+        const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
+        if (box.empty()) return;
+        noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
+        fillOver(pixman_image_get_data(dst.image), pixman_image_get_stride(dst.image) / 4, box,
+                 packPremultiplied(color));
+        m_compositedPixels += box.area();
+        ++m_drawCount;
+        return;
+    }
     ImageRef src(solid(packPremultiplied(color)));
     if (!src) return;
-    const Bounds b = transformedBounds(t, 0, 0, size.width, size.height);
     if (t.axisAligned()) {
         const Box box = centreBox(b.minX, b.minY, b.maxX, b.maxY, dst.width, dst.height);
         if (box.empty()) return;
         noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
-        if (kFillOwnLoop)
-            fillOver(pixman_image_get_data(dst.image), pixman_image_get_stride(dst.image) / 4, box,
-                     packPremultiplied(color));
-        else
-            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0,
-                                     box.width(), box.height());
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
+                                 box.height());
         m_compositedPixels += box.area();
     } else {
         const auto p00 = t.apply(0, 0), p10 = t.apply(size.width, 0);
