@@ -1588,8 +1588,11 @@ unsigned long long compositeScaled(const std::uint32_t* src, int srcW, int srcH,
     return box.area();
 }
 
-/// Adds the coverage of `tris` to the a8 `mask` (w x h, rows of `stride`
-/// bytes) at offset (xOff, yOff), exactly as pixman_add_triangles does:
+/// The coverage of `tris` over a w x h box at offset (xOff, yOff), exactly
+/// as pixman_add_triangles adds it to a clear a8 mask, handed out a row at a
+/// time: `sink.row(y)` gives the w bytes row y's coverage goes into, and
+/// `sink.done(y)` is told once they are there. Rows that nothing covers are
+/// not handed out. Its steps:
 /// each triangle split into pixman's two trapezoids, their edges walked with
 /// pixman's own edge functions over its sample grid of 15 rows by 17
 /// columns a pixel, and every sample row's span adding its samples to the
@@ -1600,8 +1603,8 @@ unsigned long long compositeScaled(const std::uint32_t* src, int srcW, int srcH,
 /// adding what it starts or ends as two differences to one row of sums held
 /// in cache, which is then summed once a pixel into the mask; the edges two
 /// slices of a fan share cancel out and are never walked.
-void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yOff,
-                  std::span<const pixman_triangle_t> tris) {
+template <class RowSink>
+void coverTriangles(int w, int h, int xOff, int yOff, std::span<const pixman_triangle_t> tris, RowSink&& sink) {
     // The a8 sample grid (pixman's for 8 bits a pixel).
     constexpr int kBpp = 8;
     constexpr int kColumns = 17;  // samples across a pixel
@@ -1845,24 +1848,19 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
                     step(walk.r, big);
                 });
         });
-        std::uint8_t* out = mask + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint8_t* out = sink.row(y);
         std::int32_t total = row[-1];
         row[-1] = 0;
         for (int x = 0; x < w;) {
 #ifdef __SSE2__
             // Sixteen pixels where no edge adds or takes anything (inside a
-            // fan's slice, or outside it) take the same `total`: one
-            // saturating add, which is min(255, mask + total) for a total
-            // that is not negative.
+            // fan's slice, or outside it) take the same `total`.
             if (x + 16 <= w && total >= 0) {
                 const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + k)); };
                 const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(4)), _mm_or_si128(at(8), at(12)));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) {
-                    if (total > 0) {
-                        auto* sixteen = reinterpret_cast<__m128i*>(out + x);
-                        const __m128i add = _mm_set1_epi8(static_cast<char>(std::min<std::int32_t>(255, total)));
-                        _mm_storeu_si128(sixteen, _mm_adds_epu8(_mm_loadu_si128(sixteen), add));
-                    }
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                     _mm_set1_epi8(static_cast<char>(std::min<std::int32_t>(255, total))));
                     x += 16;
                     continue;
                 }
@@ -1870,10 +1868,11 @@ void addTriangles(std::uint8_t* mask, int stride, int w, int h, int xOff, int yO
 #endif
             total += row[x];
             row[x] = 0;
-            out[x] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, out[x] + total));
+            out[x] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, total));
             ++x;
         }
         row[w] = 0;
+        sink.done(y);
     }
 }
 
@@ -1904,52 +1903,41 @@ void fillOver(std::uint32_t* px, int stridePx, const Box& box, std::uint32_t col
     }
 }
 
-/// OVER of a source read one texel per target pixel (`src` is the texel of
-/// the box's corner) through the a8 coverage `mask` of the box, as pixman
-/// composites a whole-pixel source through a mask: the source IN the
-/// coverage, then OVER, with the same roundings. Fans of triangles (the
+/// OVER of `n` texels `in` onto `out` through their 8-bit coverage `m`, as
+/// pixman composites a whole-pixel source through an a8 mask: the source IN
+/// the coverage, then OVER, with the same roundings. Fans of triangles (the
 /// radial wipe's wedge) are mostly covered wholly or not at all, so four
-/// mask bytes are looked at once: none covered is skipped, all covered is a
-/// plain OVER four pixels a step, and only the antialiased rim is weighed
-/// pixel by pixel.
-unsigned long long compositeCovered(const std::uint32_t* src, int srcStridePx, std::uint32_t* dst, int dstStridePx,
-                                    const Box& box, const std::uint8_t* mask, int maskStride) {
-    const int n = box.width();
-    for (int y = box.y0; y < box.y1; ++y) {
-        const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
-        const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(y - box.y0) * srcStridePx;
-        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
-        // The texels kPrefetchRows rows on (see compositeUnit): a grab cut
-        // by a fan is read in parts of its rows.
-        [[maybe_unused]] const std::uint32_t* ahead =
-            y + kPrefetchRows < box.y1 ? in + std::ptrdiff_t(kPrefetchRows) * srcStridePx : in;
-        [[maybe_unused]] RowAhead askAhead;
-        for (int i = 0; i < n;) {
-            if (i + 4 <= n) {
-                std::uint32_t four = 0;
-                std::memcpy(&four, m + i, 4);
-                if (four == 0) {
-                    i += 4;
-                    continue;
-                }
+/// coverage bytes are looked at once: none covered is skipped, all covered
+/// is a plain OVER four pixels a step, and only the antialiased rim is
+/// weighed pixel by pixel. `ahead` is where the texels of a later row are,
+/// asked for early: a grab cut by a fan is read in parts of its rows.
+void compositeCoveredRow(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint8_t* m,
+                         [[maybe_unused]] const std::uint32_t* ahead) {
+    [[maybe_unused]] RowAhead askAhead;
+    for (int i = 0; i < n;) {
+        if (i + 4 <= n) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, m + i, 4);
+            if (four == 0) {
+                i += 4;
+                continue;
+            }
 #ifdef __SSE2__
-                askAhead.ask(i, ahead + i);
-                if (four == 0xffffffffu) {
-                    paintUnit4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_setzero_si128(), 0, 255u,
-                               UnitMode::Over, out + i);
-                    i += 4;
-                    continue;
-                }
+            askAhead.ask(i, ahead + i);
+            if (four == 0xffffffffu) {
+                paintUnit4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_setzero_si128(), 0, 255u,
+                           UnitMode::Over, out + i);
+                i += 4;
+                continue;
+            }
 #endif
-            }
-            if (const std::uint32_t c = m[i]) {
-                const std::uint32_t p = c == 255u ? in[i] : scalePixel(in[i], c);
-                out[i] = addChannels(p, scalePixel(out[i], 255u - (p >> 24)));
-            }
-            ++i;
         }
+        if (const std::uint32_t c = m[i]) {
+            const std::uint32_t p = c == 255u ? in[i] : scalePixel(in[i], c);
+            out[i] = addChannels(p, scalePixel(out[i], 255u - (p >> 24)));
+        }
+        ++i;
     }
-    return box.area();
 }
 }  // namespace
 
@@ -2574,18 +2562,11 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
         if (box.empty() || batch.empty()) continue;
         noteWritten(dst.texture, box.x0, box.y0, box.x1, box.y1);
 
-        const int maskStride = (box.width() + 3) & ~3;
-        m_maskScratch.assign(static_cast<std::size_t>(maskStride) * box.height(), 0);
-        ImageRef mask(pixman_image_create_bits(PIXMAN_a8, box.width(), box.height(),
-                                               reinterpret_cast<std::uint32_t*>(m_maskScratch.data()), maskStride));
-        if (!mask) continue;
-        addTriangles(m_maskScratch.data(), maskStride, box.width(), box.height(), -box.x0, -box.y0, batch);
-        if (ImageRef fade(opacityMask(opacity)); fade)
-            pixman_image_composite32(PIXMAN_OP_IN, fade.image, nullptr, mask.image, 0, 0, 0, 0, 0, 0, box.width(),
-                                     box.height());
-
         // A whole-pixel mapping (a grabbed scene cut by a wipe's fan) reads one
-        // texel per pixel: composited here through the coverage, the same pixels.
+        // texel per pixel: each row is composited here through its coverage
+        // as soon as the coverage is known, the same pixels as pixman's
+        // through a mask, with no mask of the whole box to clear, fill and
+        // read back.
         const bool wholePixels = op == PIXMAN_OP_OVER && mapping.axisAligned() && std::abs(mapping.a - 1) < 1e-9 &&
                                  std::abs(mapping.d - 1) < 1e-9 &&
                                  std::abs(mapping.tx - std::round(mapping.tx)) < kPixelSnapTolerance &&
@@ -2598,13 +2579,54 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
                 const std::uint32_t* corner = pixman_image_get_data(texImage) +
                                               static_cast<std::ptrdiff_t>(row0) * stridePx +
                                               static_cast<std::ptrdiff_t>(col0);
-                m_compositedPixels +=
-                    compositeCovered(corner, stridePx, pixman_image_get_data(dst.image),
-                                     pixman_image_get_stride(dst.image) / 4, box, m_maskScratch.data(), maskStride);
+                std::uint32_t* frame = pixman_image_get_data(dst.image);
+                const int frameStridePx = pixman_image_get_stride(dst.image) / 4;
+                m_maskScratch.resize(static_cast<std::size_t>(box.width()));
+                struct CoveredRows {
+                    const std::uint32_t* corner;
+                    int stridePx;
+                    std::uint32_t* frame;
+                    int frameStridePx;
+                    const Box& box;
+                    std::uint8_t* coverage;
+                    std::uint8_t opacity;
+                    std::uint8_t* row(int) const { return coverage; }
+                    void done(int y) const {
+                        const int n = box.width();
+                        // The opacity, as pixman's IN of it into the mask.
+                        if (opacity != 255)
+                            for (int i = 0; i < n; ++i) coverage[i] = std::uint8_t(scaleChannel(coverage[i], opacity));
+                        const std::uint32_t* in = corner + static_cast<std::ptrdiff_t>(y) * stridePx;
+                        // The texels kPrefetchRows rows on (see compositeUnit).
+                        const std::uint32_t* ahead =
+                            y + kPrefetchRows < box.height() ? in + std::ptrdiff_t(kPrefetchRows) * stridePx : in;
+                        compositeCoveredRow(in,
+                                            frame + static_cast<std::ptrdiff_t>(box.y0 + y) * frameStridePx + box.x0, n,
+                                            coverage, ahead);
+                    }
+                };
+                coverTriangles(box.width(), box.height(), -box.x0, -box.y0, batch,
+                               CoveredRows{corner, stridePx, frame, frameStridePx, box, m_maskScratch.data(), opacity});
+                m_compositedPixels += box.area();
                 ++m_drawCount;
                 continue;
             }
         }
+        const int maskStride = (box.width() + 3) & ~3;
+        m_maskScratch.assign(static_cast<std::size_t>(maskStride) * box.height(), 0);
+        ImageRef mask(pixman_image_create_bits(PIXMAN_a8, box.width(), box.height(),
+                                               reinterpret_cast<std::uint32_t*>(m_maskScratch.data()), maskStride));
+        if (!mask) continue;
+        struct MaskRows {
+            std::uint8_t* mask;
+            int stride;
+            std::uint8_t* row(int y) const { return mask + static_cast<std::ptrdiff_t>(y) * stride; }
+            void done(int) const {}
+        };
+        coverTriangles(box.width(), box.height(), -box.x0, -box.y0, batch, MaskRows{m_maskScratch.data(), maskStride});
+        if (ImageRef fade(opacityMask(opacity)); fade)
+            pixman_image_composite32(PIXMAN_OP_IN, fade.image, nullptr, mask.image, 0, 0, 0, 0, 0, 0, box.width(),
+                                     box.height());
         ImageRef src(pixman_image_create_bits(PIXMAN_a8r8g8b8, texture.pixelsWide(), texture.pixelsHigh(),
                                               pixman_image_get_data(texImage), pixman_image_get_stride(texImage)));
         if (!src) continue;

@@ -35,6 +35,9 @@
 //    bilinear path (or the scaled walk in the browser's SIMD build);
 //  - a whole-pixel copy: pixman's copy (the walk in the browser's SIMD
 //    build), around the picture's clear margins.
+// Triangles: their coverage is pixman's, worked out a row at a time. A
+// whole-pixel mapping (a wipe's fan over a grab) is composited through each
+// row's coverage as it comes; any other goes to pixman through a mask.
 // The walks and copies give pixman's pixels exactly, and their tests
 // compare them with pixman's; the span loop filters with 8-bit weights and
 // tints the filtered sample, within 3 levels of an exact model its tests
@@ -273,6 +276,7 @@ private:
     std::uint64_t m_recipeClock = 0;
     unsigned long m_targetsKept = 0;
     std::vector<std::uint32_t> m_scratch;  // on-the-fly tint
+    /// Triangles' coverage: a mask of their box, or one row of it.
     std::vector<std::uint8_t> m_maskScratch;
     unsigned long m_drawCount = 0;
     unsigned long long m_compositedPixels = 0;
