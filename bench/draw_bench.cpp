@@ -85,14 +85,15 @@ void BM_SmallRotatedSprites(benchmark::State& state) {
         s->setScale(0.75f + float(i % 5) * 0.125f);
         root->addChild(s);
     }
-    // The argument is the widest step the span loop may take (4: SSE2, 1:
-    // scalar, as a build without SIMD).
+    // The argument is the widest step the span loop may take (8: AVX2 where
+    // the processor has it, the default; 4: SSE2; 1: scalar, as a build
+    // without SIMD).
     SoftwareRenderer::limitSpanWidth(int(state.range(0)));
     measure(state, r, [&] { drawFrame(r, *root); });
-    SoftwareRenderer::limitSpanWidth(4);
+    SoftwareRenderer::limitSpanWidth(8);
     AutoreleasePool::drain();
 }
-BENCHMARK(BM_SmallRotatedSprites)->ArgName("width")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallRotatedSprites)->ArgName("width")->Arg(8)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /// The combing canvas: a finger's worth of brush stamps into a full-screen
 /// render texture between one begin() and end().

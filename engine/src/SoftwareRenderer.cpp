@@ -13,6 +13,14 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// Turned quads' runs go eight pixels a step with AVX2 where the processor
+// has it (asked at run time: the package is built for every x86-64). Not
+// in the browser, whose SIMD is 128 bits wide.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(__EMSCRIPTEN__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVOLIN_WIDE_SPANS 1
+#include <immintrin.h>
+#define TAVOLIN_AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "engine/Image.h"
 #include "engine/Log.h"
@@ -621,6 +629,180 @@ void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& 
 }
 #endif
 
+#ifdef TAVOLIN_WIDE_SPANS
+/// Whether the processor (and the system, which must keep the wide
+/// registers) runs AVX2.
+bool hasAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+/// The helpers of paintFour on 256 bits: each 128-bit half takes the very
+/// same steps as the 128-bit form, so eight pixels come out as two groups
+/// of four would.
+TAVOLIN_AVX2 inline __m256i scale16x2(__m256i x, __m256i m) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, m), _mm256_set1_epi16(0x80));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+TAVOLIN_AVX2 inline __m256i lerp16x2(__m256i a, __m256i b, __m256i w, __m256i iw) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+}
+TAVOLIN_AVX2 inline __m256i halves(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+/// FourPaint's constants in both halves. Made once for a run and kept in
+/// registers: the compiler cannot tell that the pixels painted are not
+/// the FourPaint, and would load them again after every store.
+struct EightPaint {
+    __m256i laneMask, tintRB, tintAG, opacity;
+    bool scaled, additive, skipClear;
+
+    TAVOLIN_AVX2 explicit EightPaint(const FourPaint& k)
+        : laneMask(_mm256_broadcastsi128_si256(k.laneMask)),
+          tintRB(_mm256_broadcastsi128_si256(k.tintRB)),
+          tintAG(_mm256_broadcastsi128_si256(k.tintAG)),
+          opacity(_mm256_broadcastsi128_si256(k.opacity)),
+          scaled(k.scaled),
+          additive(k.additive),
+          skipClear(k.skipClear) {}
+};
+
+/// paintFour for eight samples (the first four in the low half).
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintEight(__m256i tl, __m256i tr, __m256i bl, __m256i br,
+                                                                   __m256i fx, __m256i fy, std::uint32_t* out,
+                                                                   const EightPaint& k) {
+    if (k.skipClear) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(any, _mm256_setzero_si256())) == -1) return;
+    }
+    const __m256i laneMask = k.laneMask;
+    const __m256i w256 = _mm256_set1_epi16(256);
+    const __m256i ifx = _mm256_sub_epi16(w256, fx), ify = _mm256_sub_epi16(w256, fy);
+    __m256i rb = lerp16x2(lerp16x2(_mm256_and_si256(tl, laneMask), _mm256_and_si256(tr, laneMask), fx, ifx),
+                          lerp16x2(_mm256_and_si256(bl, laneMask), _mm256_and_si256(br, laneMask), fx, ifx), fy, ify);
+    __m256i ag = lerp16x2(lerp16x2(_mm256_srli_epi16(tl, 8), _mm256_srli_epi16(tr, 8), fx, ifx),
+                          lerp16x2(_mm256_srli_epi16(bl, 8), _mm256_srli_epi16(br, 8), fx, ifx), fy, ify);
+    if (k.scaled) {
+        rb = scale16x2(scale16x2(rb, k.tintRB), k.opacity);
+        ag = scale16x2(scale16x2(ag, k.tintAG), k.opacity);
+    }
+    const __m256i p = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+    auto* at8 = reinterpret_cast<__m256i*>(out);
+    const __m256i d = _mm256_loadu_si256(at8);
+    if (k.additive) {
+        _mm256_storeu_si256(at8, _mm256_adds_epu8(p, d));
+        return;
+    }
+    const __m256i alpha =
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+    const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
+                                         _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
+    _mm256_storeu_si256(at8, _mm256_adds_epu8(p, kept));
+}
+
+// (Lambdas do not take on their function's target, so the wide code has
+// helpers of its own.)
+TAVOLIN_AVX2 inline __m256i load8(const std::uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+/// A group's four texel indices (see paintRunFour).
+TAVOLIN_AVX2 inline __m128i texelIndices(__m128i u, __m128i v, __m128i indexWeights) {
+    const __m128i wholes =
+        _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xffff0000u))), _mm_srli_epi32(u, 16));
+    return _mm_madd_epi16(wholes, indexWeights);
+}
+
+/// The four texels at `p[0..3]` and their right neighbours, as two vectors
+/// of a lane each.
+TAVOLIN_AVX2 inline void texelPairs(const std::uint32_t* const* p, __m128i& left, __m128i& right) {
+    const __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[0])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[1])));
+    const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[2])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[3])));
+    left = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+/// What the groups of one run share, in registers (see EightPaint).
+/// What the groups of one run share, kept in registers (see EightPaint).
+struct EightRun {
+    const std::uint32_t* src;
+    std::ptrdiff_t below, ahead;
+    __m128i du4, dv4, duw, dvw, indexWeights;
+};
+
+/// One group of eight samples from the coordinates u, v (both groups of
+/// four: u and u + du4) and their low halves uw, vw, painted onto out[0..7].
+template <bool kNearUnit>
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void eightGroup(const EightRun& r, const EightPaint& k, __m128i u,
+                                                                   __m128i v, __m128i uw, __m128i vw,
+                                                                   std::uint32_t* out) {
+    const __m128i u2 = _mm_add_epi32(u, r.du4), v2 = _mm_add_epi32(v, r.dv4);
+    const __m128i i1 = texelIndices(u, v, r.indexWeights), i2 = texelIndices(u2, v2, r.indexWeights);
+    alignas(16) std::int32_t index[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), i1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), i2);
+    const std::uint32_t* p[8];
+    for (int j = 0; j < 8; ++j) p[j] = r.src + index[j];
+    if (r.ahead) {
+        __builtin_prefetch(p[0] + r.ahead);
+        __builtin_prefetch(p[0] + r.ahead + r.below);
+        __builtin_prefetch(p[4] + r.ahead);
+        __builtin_prefetch(p[4] + r.ahead + r.below);
+    }
+    const __m256i fx = halves(_mm_srli_epi16(uw, 8), _mm_srli_epi16(_mm_add_epi16(uw, r.duw), 8));
+    const __m256i fy = halves(_mm_srli_epi16(vw, 8), _mm_srli_epi16(_mm_add_epi16(vw, r.dvw), 8));
+    if (kNearUnit) {
+        const __m128i first = _mm_shuffle_epi32(i1, 0);
+        const __m128i low = _mm_cmpeq_epi32(i1, _mm_add_epi32(first, _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128i high = _mm_cmpeq_epi32(i2, _mm_add_epi32(first, _mm_setr_epi32(4, 5, 6, 7)));
+        if (_mm_movemask_epi8(_mm_and_si128(low, high)) == 0xffff) {
+            paintEight(load8(p[0]), load8(p[0] + 1), load8(p[0] + r.below), load8(p[0] + r.below + 1), fx, fy, out, k);
+            return;
+        }
+    }
+    const std::uint32_t* q[8];
+    for (int j = 0; j < 8; ++j) q[j] = p[j] + r.below;
+    __m128i tl1, tr1, tl2, tr2, bl1, br1, bl2, br2;
+    texelPairs(p, tl1, tr1);
+    texelPairs(p + 4, tl2, tr2);
+    texelPairs(q, bl1, br1);
+    texelPairs(q + 4, bl2, br2);
+    paintEight(halves(tl1, tl2), halves(tr1, tr2), halves(bl1, bl2), halves(br1, br2), fx, fy, out, k);
+}
+
+/// paintRunFour eight pixels a step: two groups' coordinates and texels as
+/// there, their filtering and painting at once. The last one to seven
+/// pixels go to paintRunFour (measured: a last group of eight with spare
+/// lanes, as paintRunFour ends, was slower).
+template <bool kNearUnit>
+TAVOLIN_AVX2 void paintRunEight(const TurnedRun& run, const RunSteps& steps, const FourPaint& four) {
+    const EightPaint k(four);
+    const EightRun r{run.src,   steps.stride, steps.ahead, steps.du4,
+                     steps.dv4, steps.duw,    steps.dvw,   steps.indexWeights};
+    __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.u)), steps.laneU);
+    __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.v)), steps.laneV);
+    __m128i uw = RunSteps::both(u), vw = RunSteps::both(v);
+    const __m128i du8 = _mm_add_epi32(r.du4, r.du4), dv8 = _mm_add_epi32(r.dv4, r.dv4);
+    const __m128i duw8 = _mm_add_epi16(r.duw, r.duw), dvw8 = _mm_add_epi16(r.dvw, r.dvw);
+    const int whole = run.count & ~7, rest = run.count - whole;
+    for (int x = 0; x < whole; x += 8, u = _mm_add_epi32(u, du8), v = _mm_add_epi32(v, dv8),
+             uw = _mm_add_epi16(uw, duw8), vw = _mm_add_epi16(vw, dvw8))
+        eightGroup<kNearUnit>(r, k, u, v, uw, vw, run.out + x);
+    if (rest == 0) return;
+    // The coordinates `whole` pixels on: lane 1 of laneU is one pixel's step.
+    TurnedRun left = run;
+    left.out += whole;
+    left.count = rest;
+    left.u += std::uint32_t(whole) * std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(steps.laneU, 4)));
+    left.v += std::uint32_t(whole) * std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(steps.laneV, 4)));
+    paintRunFour<kNearUnit>(left, steps, four);
+}
+#endif
+
 /// Where a quad lands in its target.
 struct QuadPlace {
     /// The part of the texture it may read: the source region clipped to the texture.
@@ -755,7 +937,7 @@ inline std::int64_t roundHalfAway(double x) {
 }
 
 /// The widest step the turned-quad loop may take (tests narrow it).
-std::atomic<int> g_spanWidth{4};
+std::atomic<int> g_spanWidth{8};
 /// A quad is drawn around the covers of later ones over it (see drawDeferred())
 /// when they hide at least this share of its box.
 constexpr double kCutCoveredShare = 0.5;
@@ -879,7 +1061,11 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     const std::int64_t du = roundHalfAway(s.a * kFixedOne), dv = roundHalfAway(s.b * kFixedOne);
 #ifdef __SSE2__
     const FourPaint four(paint);
-    const bool fours = g_spanWidth.load(std::memory_order_relaxed) >= 4;
+    const int spanWidth = g_spanWidth.load(std::memory_order_relaxed);
+    const bool fours = spanWidth >= 4;
+#ifdef TAVOLIN_WIDE_SPANS
+    const bool wide = spanWidth >= 8 && hasAvx2();
+#endif
     const InsideSteps insideU(du), insideV(dv);
     RunSteps steps(srcStridePx, static_cast<std::uint32_t>(du), static_cast<std::uint32_t>(dv));
     // A large picture has left the cache since its last draw (the frame's
@@ -978,7 +1164,12 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
                 run.count = runEnd - x;
                 run.u = static_cast<std::uint32_t>(ufAt(x));
                 run.v = static_cast<std::uint32_t>(vfAt(x));
-                if (nearUnit)
+#ifdef TAVOLIN_WIDE_SPANS
+                if (wide)
+                    nearUnit ? paintRunEight<true>(run, steps, four) : paintRunEight<false>(run, steps, four);
+                else
+#endif
+                    if (nearUnit)
                     paintRunFour<true>(run, steps, four);
                 else
                     paintRunFour<false>(run, steps, four);
@@ -1946,7 +2137,7 @@ void compositeCoveredRow(const std::uint32_t* in, std::uint32_t* out, int n, con
 void SoftwareRenderer::skipCovered(bool on) { g_skipCovered.store(on, std::memory_order_relaxed); }
 
 void SoftwareRenderer::limitSpanWidth(int pixels) {
-    g_spanWidth.store(pixels >= 4 ? 4 : 1, std::memory_order_relaxed);
+    g_spanWidth.store(pixels >= 8 ? 8 : pixels >= 4 ? 4 : 1, std::memory_order_relaxed);
 }
 
 SoftwareRenderer::SoftwareRenderer() = default;

@@ -622,17 +622,19 @@ TEST(SoftwareRendererSpans, TurnedQuadsMatchAnExactModel) {
     AutoreleasePool::drain();
 }
 
-// The four-wide span loop and the scalar one (what a build without SIMD, the
-// browser's, runs) must paint the very same pixels, or the same script would
-// give other pictures there. Each case is drawn both ways over a busy
-// background and the frames compared byte for byte. The cases reach every
-// branch of the four-wide loop: rows ending one to three pixels past a group,
+// The eight-wide span loop (AVX2, where the processor has it; elsewhere this
+// compares the four-wide loop with itself), the four-wide one and the scalar
+// one (what a build without SIMD, the browser's, runs) must paint the very
+// same pixels, or the same script would give other pictures there. Each case
+// is drawn all three ways over a busy background and the frames compared
+// byte for byte. The cases reach every branch of the wide loops: rows ending
+// one to seven pixels past a group,
 // samples on neighbouring texels (loaded four at once), steep walks read in
 // memory order first, sources read through their transparent frame and a
 // large one read directly (its rim fetched texel by texel), all-clear and
 // all-opaque groups, tint, opacity, ADD, and the edge-clamped (padded) reads
 // of small tinted unturned quads.
-TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
+TEST(SoftwareRendererSpans, TheWideLoopsPaintWhatTheScalarOneDoes) {
     constexpr int kFrame = 96;
     const auto picture = [](int side) {
         std::vector<std::uint32_t> px(std::size_t(side) * side);
@@ -683,11 +685,12 @@ TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
     };
     for (const Case& c : cases) {
         const double side = c.texture->pixelsWide();
-        std::vector<std::uint32_t> frames[2];
-        for (int i = 0; i < 2; ++i) {
+        constexpr int kWidths[] = {8, 4, 1};
+        std::vector<std::uint32_t> frames[3];
+        for (int i = 0; i < 3; ++i) {
             // The quad at several sub-pixel places, so row lengths and
             // starting phases vary.
-            SoftwareRenderer::limitSpanWidth(i == 0 ? 4 : 1);
+            SoftwareRenderer::limitSpanWidth(kWidths[i]);
             SoftwareRenderer r;
             r.beginFrame(kFrame, kFrame);
             r.drawQuad(backdropQuad(bg.get(), kFrame));
@@ -711,10 +714,12 @@ TEST(SoftwareRendererSpans, TheFourWideLoopPaintsWhatTheScalarOneDoes) {
             r.endFrame();
             frames[i].assign(r.frame().pixels, r.frame().pixels + kFrame * kFrame);
         }
-        SoftwareRenderer::limitSpanWidth(4);
-        int differing = 0;
-        for (int p = 0; p < kFrame * kFrame; ++p) differing += frames[0][p] != frames[1][p];
-        EXPECT_EQ(differing, 0) << c.name;
+        SoftwareRenderer::limitSpanWidth(8);
+        for (int i = 0; i < 2; ++i) {
+            int differing = 0;
+            for (int p = 0; p < kFrame * kFrame; ++p) differing += frames[i][p] != frames[2][p];
+            EXPECT_EQ(differing, 0) << c.name << ", " << kWidths[i] << " wide";
+        }
         EXPECT_NE(frames[0], backdrop) << c.name << ": the quads land on the frame";
     }
     AutoreleasePool::drain();

@@ -25,7 +25,8 @@
 //
 // Where an OVER or ADD quad goes (drawQuadNow() in the source, in this
 // order; other blends go to pixman as they are):
-//  - turned: the span loop (compositeTurned), tinting as it samples;
+//  - turned: the span loop (compositeTurned), tinting as it samples, eight
+//    pixels a step with AVX2 where the processor has it, else four;
 //  - small and tinted, other than the walk below: the span loop too,
 //    rather than a tinted copy made for each draw;
 //  - unturned at scale 1 or -1, mirrored or between pixels: the row walk
@@ -135,10 +136,10 @@ public:
     /// for benchmarks that report a cost per pixel; never reset.
     [[nodiscard]] unsigned long long compositedPixels() const { return m_compositedPixels; }
 
-    /// The widest step, in pixels, that turned quads' span loop may take: 4
-    /// (the default, SSE2) or 1 (the scalar form, as a build without SIMD,
-    /// such as the browser's). Both paint the same pixels; tests compare
-    /// them. For the whole process.
+    /// The widest step, in pixels, that turned quads' span loop may take: 8
+    /// (the default: AVX2 where the processor has it, else SSE2's 4), 4, or
+    /// 1 (the scalar form, as a build without SIMD, such as the browser's).
+    /// All paint the same pixels; tests compare them. For the whole process.
     static void limitSpanWidth(int pixels);
     /// Whether quads that later opaque copies hide are left out (on by
     /// default; tests compare both). For the whole process.
