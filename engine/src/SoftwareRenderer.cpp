@@ -1461,6 +1461,46 @@ struct RowAhead {
     }
 };
 
+#ifdef TAVOLIN_WIDE_SPANS
+/// Whether the 256-bit loops run: AVX2 is there and tests have not narrowed
+/// the loops (limitSpanWidth).
+bool wideLoops() { return g_spanWidth.load(std::memory_order_relaxed) >= 8 && hasAvx2(); }
+
+/// A whole-pixel OVER copy of `in` onto `out` at full opacity, eight pixels
+/// a step, with pixman's roundings (the target times 255 - alpha over 255,
+/// rounded, plus the texel, saturating): all clear leaves the target, all
+/// opaque replaces it. `ahead` is where the texels of a later row are, asked
+/// for early. Returns the pixels done, a multiple of eight; the rest is the
+/// caller's. Natively this beats pixman's SSE2 copy, which a design's
+/// figures and panels spend most of their frame in.
+TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
+    const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    const __m256i w255 = _mm256_set1_epi16(255);
+    RowAhead askAhead;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        askAhead.ask(i, ahead + i);
+        const __m256i p = load8(in + i);
+        auto* at = reinterpret_cast<__m256i*>(out + i);
+        if (_mm256_testz_si256(p, p)) continue;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, opaque), opaque)) == -1) {
+            _mm256_storeu_si256(at, p);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(at);
+        // 255 - alpha in both sixteen-bit halves of each pixel.
+        const __m256i alpha = _mm256_shufflehi_epi16(
+            _mm256_shufflelo_epi16(_mm256_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256i inv = _mm256_sub_epi16(w255, alpha);
+        const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
+                                             _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
+        _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
+    }
+    return i;
+}
+#endif
+
 /// Composites a unit walk into `box`: OVER, ADD, or OVER onto a target known
 /// to be opaque black (the frame before anything is drawn: the result is then
 /// the source made opaque, with no clear and no read of the target). With
@@ -1590,6 +1630,9 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
     // steps as the one-row walk with the row below in place of the column
     // to the right.
     const bool downOnly = walk.wy != 0 && walk.wx == 0;
+#ifdef TAVOLIN_WIDE_SPANS
+    const bool wide = wideLoops();
+#endif
     // The second texel of a pixel's pair and its weight.
     const std::uint32_t w2 = downOnly ? walk.wy : walk.wx;
     for (int y = box.y0; y < box.y1; ++y) {
@@ -1647,6 +1690,10 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             for (i = i1; i < n; ++i) edge(i);
             continue;
         }
+#ifdef TAVOLIN_WIDE_SPANS
+        if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over && wide)
+            i += overCopyWide(base + i, out + i, i1 - i, ahead + i);
+#endif
 #ifdef __SSE2__
         for (; i + 4 <= i1; i += 4) {
             // Four target pixels in order: texels col(i) .. col(i + 3), and their second texels.
@@ -2611,7 +2658,17 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
         }
         if (!part.empty()) drawPart(part);
     };
-    if (walks && (kWalkWholePixelCopies || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
+    // Natively with AVX2, whole-pixel OVER at full opacity takes the walk's
+    // eight-wide copy too (see overCopyWide), but an opaque picture keeps
+    // pixman's plain copy below.
+#ifdef TAVOLIN_WIDE_SPANS
+    const bool wideOver = op == PIXMAN_OP_OVER && q.opacity == 255 && wideLoops();
+#else
+    constexpr bool wideOver = false;
+#endif
+    const bool wideCopy = wideOver && !(tex.knownOpaque() && !tinted);
+    if (walks &&
+        (kWalkWholePixelCopies || wideCopy || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
         const UnitMode mode = walkMode();
         inkParts(walk, [&](const Box& part, const UnitWalk& at) {
             compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
@@ -2642,7 +2699,7 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
             if (fill)
                 compositeScaled(bits, subW, subH, strideBytes / 4, copy, w, Box{0, 0, w, h}, scaled, 255u,
                                 UnitMode::Add);
-            if (kWalkWholePixelCopies || onBlack) {
+            if (kWalkWholePixelCopies || wideOver || onBlack) {
                 const UnitMode mode = walkMode();
                 m_compositedPixels += compositeUnit(copy, w, h, w, pixman_image_get_data(dst.image),
                                                     pixman_image_get_stride(dst.image) / 4, box, UnitWalk{}, q.opacity,

@@ -726,9 +726,10 @@ TEST(SoftwareRendererSpans, TheWideLoopsPaintWhatTheScalarOneDoes) {
 }
 
 // Unturned quads at whole-pixel scale (sprites at fractional positions, the
-// page turn's mirrored flap, and in the browser build whole-pixel copies too)
-// and the frame's first draw take the compositor's row walk instead of pixman, and so do untinted quads at other
-// scales (the scaled walk). Each case is drawn both ways: by
+// page turn's mirrored flap, and whole-pixel copies too in the browser build
+// and natively with AVX2, whose rows of 20 here take its eight-wide copy)
+// and the frame's first draw take the compositor's row walk instead of
+// pixman, and so do untinted quads at other scales (the scaled walk). Each case is drawn both ways: by
 // the renderer, and by pixman itself (bilinear, PAD, the same 16.16
 // transform) into a copy of the same frame. The walks must give the very same
 // pixels; scaled, tinted small quads (particles) are tinted in the span loop

@@ -35,7 +35,8 @@
 //    drawn while it is drawn alike frame after frame, else pixman's
 //    bilinear path (or the scaled walk in the browser's SIMD build);
 //  - a whole-pixel copy: pixman's copy (the walk in the browser's SIMD
-//    build), around the picture's clear margins.
+//    build, and natively at full opacity with AVX2, eight pixels a step),
+//    around the picture's clear margins.
 // Triangles: their coverage is pixman's, worked out a row at a time. A
 // whole-pixel mapping (a wipe's fan over a grab) is composited through each
 // row's coverage as it comes; any other goes to pixman through a mask.
