@@ -1501,6 +1501,65 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
 }
 #endif
 
+#ifdef TAVOLIN_WIDE_SPANS
+/// paintUnit4 eight pixels a step along a row that is not mirrored: texels
+/// `in` and their second texels `second` (right or below) at weight `w2`,
+/// faded and painted onto `out`, in each 128-bit half the very steps of the
+/// four-wide form. Returns the pixels done, a multiple of eight; the rest
+/// is the caller's.
+TAVOLIN_AVX2 int unitRowWide(const std::uint32_t* in, const std::uint32_t* second, std::uint32_t w2,
+                             std::uint32_t opacity, UnitMode mode, std::uint32_t* out, int n,
+                             const std::uint32_t* ahead) {
+    const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(w2)), iw = _mm256_set1_epi16(static_cast<short>(128 - w2));
+    const __m256i fade = _mm256_set1_epi16(static_cast<short>(opacity));
+    const __m256i w255 = _mm256_set1_epi16(255);
+    RowAhead askAhead;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        askAhead.ask(i, ahead + i);
+        const __m256i a = load8(in + i);
+        __m256i rb = _mm256_and_si256(a, laneMask), ag = _mm256_srli_epi16(a, 8);
+        if (w2) {
+            const __m256i b = load8(second + i);
+            rb = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(rb, iw), _mm256_mullo_epi16(_mm256_and_si256(b, laneMask), w)), 7);
+            ag = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(ag, iw), _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), w)), 7);
+        }
+        if (opacity != 255u) {
+            rb = scale16x2(rb, fade);
+            ag = scale16x2(ag, fade);
+        }
+        const __m256i p = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+        auto* at = reinterpret_cast<__m256i*>(out + i);
+        if (mode == UnitMode::OverOnBlack) {
+            _mm256_storeu_si256(at, _mm256_or_si256(p, opaque));
+            continue;
+        }
+        if (_mm256_testz_si256(p, p)) continue;  // all clear
+        if (mode == UnitMode::Over &&
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, opaque), opaque)) == -1) {
+            _mm256_storeu_si256(at, p);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(at);
+        if (mode == UnitMode::Add) {
+            _mm256_storeu_si256(at, _mm256_adds_epu8(p, d));
+            continue;
+        }
+        const __m256i alpha =
+            _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+        const __m256i inv = _mm256_sub_epi16(w255, alpha);
+        const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
+                                             _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
+        _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
+    }
+    return i;
+}
+#endif
+
 /// Composites a unit walk into `box`: OVER, ADD, or OVER onto a target known
 /// to be opaque black (the frame before anything is drawn: the result is then
 /// the source made opaque, with no clear and no read of the target). With
@@ -1691,8 +1750,12 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             continue;
         }
 #ifdef TAVOLIN_WIDE_SPANS
-        if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over && wide)
-            i += overCopyWide(base + i, out + i, i1 - i, ahead + i);
+        if (wide && walk.sx > 0) {
+            if (w2 == 0 && opacity == 255u && mode == UnitMode::Over)
+                i += overCopyWide(base + i, out + i, i1 - i, ahead + i);
+            else
+                i += unitRowWide(base + i, second + i, w2, opacity, mode, out + i, i1 - i, ahead + i);
+        }
 #endif
 #ifdef __SSE2__
         for (; i + 4 <= i1; i += 4) {
