@@ -10,7 +10,11 @@
 // x_blit_px, the cost per composited pixel over the blit's (what the
 // compositor's paths cost, overdraw aside). Then the medians over all shots
 // and the worst x_blit_px. scripts/bench-frames sorts the worst to the top.
-//   tavolin_bench_frames [--reps N] [--frames N] [--only TEXT]
+//   tavolin_bench_frames [--reps N] [--frames N] [--only TEXT] [--span-width N]
+// --span-width narrows the compositor's widest loops (8: AVX2 where the
+// processor has it, the default; 4: SSE2; 1: scalar), so that two of them
+// are compared in one binary: two builds differ in where their loops fall
+// in memory too, which moved some frames by 10% on its own.
 // The host's cards (drawn over the game by the runner) are not part of the
 // scene and are left out.
 
@@ -135,6 +139,8 @@ int main(int argc, char** argv) {
     const int frames = intOption(argc, argv, "--frames", kDefaultFrames);
     // Only the shots whose names hold this text (for profiling one frame).
     const std::string only = textOption(argc, argv, "--only");
+    if (const int width = intOption(argc, argv, "--span-width", 0); width > 0)
+        engine::SoftwareRenderer::limitSpanWidth(width);
 
     tavolin::registerAllScenes();
     const desktop::ScriptContext context{tavolin::registeredScenes()};

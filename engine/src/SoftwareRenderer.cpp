@@ -1501,6 +1501,25 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
 }
 #endif
 
+/// The frame's backdrop: pixels [i, end) of a row copied and made opaque,
+/// in a loop of its own (the general loop's tests, a few a group, slowed
+/// this memory-bound copy by a fifth), and out of line: inside the walk,
+/// whose other loops want every register, it kept its target in memory and
+/// ran a third slower.
+[[gnu::noinline]] void opaqueCopyRow(const std::uint32_t* in, std::uint32_t* out, int i, int end,
+                                     [[maybe_unused]] const std::uint32_t* ahead) {
+#ifdef __SSE2__
+    RowAhead askAhead;
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    for (; i + 4 <= end; i += 4) {
+        askAhead.ask(i, ahead + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), opaque));
+    }
+#endif
+    for (; i < end; ++i) out[i] = in[i] | 0xff000000u;
+}
+
 #ifdef TAVOLIN_WIDE_SPANS
 /// paintUnit4 eight pixels a step along a row that is not mirrored: texels
 /// `in` and their second texels `second` (right or below) at weight `w2`,
@@ -1734,18 +1753,7 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         [[maybe_unused]] RowAhead askAhead;
         int i = i0;
         if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::OverOnBlack) {
-            // The frame's backdrop: a plain copy made opaque, in a loop of
-            // its own (the general loop's tests, a few a group, slowed this
-            // memory-bound copy by a fifth).
-#ifdef __SSE2__
-            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
-            for (; i + 4 <= i1; i += 4) {
-                askAhead.ask(i, ahead + i);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                                 _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), opaque));
-            }
-#endif
-            for (; i < i1; ++i) out[i] = base[i] | 0xff000000u;
+            opaqueCopyRow(base, out, i, i1, ahead);
             for (i = i1; i < n; ++i) edge(i);
             continue;
         }
