@@ -1521,14 +1521,16 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
 }
 
 #ifdef TAVOLIN_WIDE_SPANS
-/// paintUnit4 eight pixels a step along a row that is not mirrored: texels
-/// `in` and their second texels `second` (right or below) at weight `w2`,
-/// faded and painted onto `out`, in each 128-bit half the very steps of the
-/// four-wide form. Returns the pixels done, a multiple of eight; the rest
-/// is the caller's.
+/// paintUnit4 eight pixels a step along a row: texels `in` and their second
+/// texels `second` (right or below) at weight `w2`, faded and painted onto
+/// `out`, in each 128-bit half the very steps of the four-wide form. A
+/// mirrored row reads pixel i's texels at in[-i] and second[-i] (the page
+/// turn's flap). Returns the pixels done, a multiple of eight; the rest is
+/// the caller's.
 TAVOLIN_AVX2 int unitRowWide(const std::uint32_t* in, const std::uint32_t* second, std::uint32_t w2,
-                             std::uint32_t opacity, UnitMode mode, std::uint32_t* out, int n,
+                             std::uint32_t opacity, UnitMode mode, bool mirrored, std::uint32_t* out, int n,
                              const std::uint32_t* ahead) {
+    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     const __m256i w = _mm256_set1_epi16(static_cast<short>(w2)), iw = _mm256_set1_epi16(static_cast<short>(128 - w2));
@@ -1537,11 +1539,12 @@ TAVOLIN_AVX2 int unitRowWide(const std::uint32_t* in, const std::uint32_t* secon
     RowAhead askAhead;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        askAhead.ask(i, ahead + i);
-        const __m256i a = load8(in + i);
+        askAhead.ask(i, mirrored ? ahead - i - 7 : ahead + i);
+        const __m256i a = mirrored ? _mm256_permutevar8x32_epi32(load8(in - i - 7), backwards) : load8(in + i);
         __m256i rb = _mm256_and_si256(a, laneMask), ag = _mm256_srli_epi16(a, 8);
         if (w2) {
-            const __m256i b = load8(second + i);
+            const __m256i b =
+                mirrored ? _mm256_permutevar8x32_epi32(load8(second - i - 7), backwards) : load8(second + i);
             rb = _mm256_srli_epi16(
                 _mm256_add_epi16(_mm256_mullo_epi16(rb, iw), _mm256_mullo_epi16(_mm256_and_si256(b, laneMask), w)), 7);
             ag = _mm256_srli_epi16(
@@ -1762,7 +1765,9 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
             if (w2 == 0 && opacity == 255u && mode == UnitMode::Over)
                 i += overCopyWide(base + i, out + i, i1 - i, ahead + i);
             else
-                i += unitRowWide(base + i, second + i, w2, opacity, mode, out + i, i1 - i, ahead + i);
+                i += unitRowWide(base + i, second + i, w2, opacity, mode, false, out + i, i1 - i, ahead + i);
+        } else if (wide) {
+            i += unitRowWide(base - i, second - i, w2, opacity, mode, true, out + i, i1 - i, ahead - i);
         }
 #endif
 #ifdef __SSE2__

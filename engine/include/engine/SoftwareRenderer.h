@@ -30,8 +30,8 @@
 //  - small and tinted, other than the walk below: the span loop too,
 //    rather than a tinted copy made for each draw;
 //  - unturned at scale 1 or -1, mirrored or between pixels: the row walk
-//    (compositeUnit), as is the frame's first draw over black; rows that
-//    are not mirrored go eight pixels a step with AVX2;
+//    (compositeUnit), as is the frame's first draw over black; eight
+//    pixels a step with AVX2;
 //  - unturned at another scale: filtered once into a copy at the size it is
 //    drawn while it is drawn alike frame after frame, else pixman's
 //    bilinear path (or the scaled walk in the browser's SIMD build);
