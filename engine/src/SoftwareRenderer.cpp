@@ -2220,15 +2220,37 @@ void fillOver(std::uint32_t* px, int stridePx, const Box& box, std::uint32_t col
 /// OVER of `n` texels `in` onto `out` through their 8-bit coverage `m`, as
 /// pixman composites a whole-pixel source through an a8 mask: the source IN
 /// the coverage, then OVER, with the same roundings. Fans of triangles (the
-/// radial wipe's wedge) are mostly covered wholly or not at all, so four
-/// coverage bytes are looked at once: none covered is skipped, all covered
-/// is a plain OVER four pixels a step, and only the antialiased rim is
-/// weighed pixel by pixel. `ahead` is where the texels of a later row are,
-/// asked for early: a grab cut by a fan is read in parts of its rows.
+/// radial wipe's wedge) are mostly covered wholly or not at all, so sixteen
+/// coverage bytes and then four are looked at once: none covered is
+/// skipped, all covered is a copy of `opaque` texels or a plain OVER four
+/// pixels a step, and only the antialiased rim is weighed pixel by pixel.
+/// `ahead` is where the texels of a later row are, asked for early: a grab
+/// cut by a fan is read in parts of its rows.
 void compositeCoveredRow(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint8_t* m,
-                         [[maybe_unused]] const std::uint32_t* ahead) {
+                         [[maybe_unused]] const std::uint32_t* ahead, [[maybe_unused]] bool opaque) {
     [[maybe_unused]] RowAhead askAhead;
     for (int i = 0; i < n;) {
+#ifdef __SSE2__
+        // Sixteen pixels at a time where the coverage is all one: none
+        // covered leave the target; wholly covered texels known to be
+        // opaque (a grab) replace it, since OVER of an opaque pixel is the
+        // pixel: a plain copy, with no look at each group's alpha.
+        if (i + 16 <= n) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128())) == 0xffff) {
+                i += 16;
+                continue;
+            }
+            if (opaque && _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(-1))) == 0xffff) {
+                askAhead.ask(i, ahead + i);
+                for (int k = 0; k < 16; k += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k)));
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (i + 4 <= n) {
             std::uint32_t four = 0;
             std::memcpy(&four, m + i, 4);
@@ -2914,6 +2936,7 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
                     const Box& box;
                     std::uint8_t* coverage;
                     std::uint8_t opacity;
+                    bool opaque;
                     std::uint8_t* row(int) const { return coverage; }
                     void done(int y) const {
                         const int n = box.width();
@@ -2926,11 +2949,12 @@ void SoftwareRenderer::drawTriangles(const Texture2D& texture, std::span<const T
                             y + kPrefetchRows < box.height() ? in + std::ptrdiff_t(kPrefetchRows) * stridePx : in;
                         compositeCoveredRow(in,
                                             frame + static_cast<std::ptrdiff_t>(box.y0 + y) * frameStridePx + box.x0, n,
-                                            coverage, ahead);
+                                            coverage, ahead, opaque);
                     }
                 };
                 coverTriangles(box.width(), box.height(), -box.x0, -box.y0, batch,
-                               CoveredRows{corner, stridePx, frame, frameStridePx, box, m_maskScratch.data(), opacity});
+                               CoveredRows{corner, stridePx, frame, frameStridePx, box, m_maskScratch.data(), opacity,
+                                           texture.knownOpaque()});
                 m_compositedPixels += box.area();
                 ++m_drawCount;
                 continue;

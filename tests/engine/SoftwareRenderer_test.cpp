@@ -1025,20 +1025,31 @@ std::vector<std::uint32_t> pixmanTriangles(const std::vector<std::uint32_t>& bac
 // coverage, including the antialiased rim.
 TEST(SoftwareRendererWalks, WholePixelFansGivePixmansPixels) {
     constexpr int kFrame = 40;
-    const std::vector<std::uint32_t> picture = patternPicture(kFrame, false), backdrop = patternBackdrop(kFrame);
-    RefPtr<Texture2D> tex(Texture2D::createWithPixels(picture, kFrame, kFrame));
+    const std::vector<std::uint32_t> translucent = patternPicture(kFrame, false), backdrop = patternBackdrop(kFrame);
+    const std::vector<std::uint32_t> opaque = patternPicture(kFrame, true);
+    RefPtr<Texture2D> tex(Texture2D::createWithPixels(translucent, kFrame, kFrame));
+    // Known to be opaque, as a grab is: its wholly covered runs are copied.
+    RefPtr<Texture2D> grab(Texture2D::createWithPixels(opaque, kFrame, kFrame));
+    ASSERT_TRUE(grab->isOpaque());
     RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
     struct Case {
         const char* name;
         float sweep;           // degrees of the fan, from straight up, clockwise
         float shiftX, shiftY;  // texel = pixel + shift
         std::uint8_t opacity;
+        bool opaque;
     };
     const Case cases[] = {
-        {"a sliver", 9, 0, 0, 255},          {"past a quarter", 110, 0, 0, 255}, {"most of the turn", 300, 0, 0, 255},
-        {"shifted source", 200, 3, -2, 255}, {"faded", 150, 0, 0, 140},
+        {"a sliver", 9, 0, 0, 255, false},
+        {"past a quarter", 110, 0, 0, 255, false},
+        {"most of the turn", 300, 0, 0, 255, false},
+        {"shifted source", 200, 3, -2, 255, false},
+        {"faded", 150, 0, 0, 140, false},
+        {"an opaque grab", 230, 0, 0, 255, true},
+        {"an opaque grab, shifted and faded", 130, -2, 1, 200, true},
     };
     for (const Case& c : cases) {
+        const std::vector<std::uint32_t>& picture = c.opaque ? opaque : translucent;
         std::vector<TexturedVertex> fan;
         const Vec2 centre{kFrame * 0.5f, kFrame * 0.5f};
         for (float a = 0; a < c.sweep; a += 7.f) {
@@ -1049,7 +1060,8 @@ TEST(SoftwareRendererWalks, WholePixelFansGivePixmansPixels) {
             };
             for (const Vec2 p : {centre, rim(a), rim(b)}) fan.push_back({p, {p.x + c.shiftX, p.y + c.shiftY}});
         }
-        const std::vector<std::uint32_t> got = trianglesOverBackdrop(*bg, *tex, kFrame, fan, c.opacity);
+        const std::vector<std::uint32_t> got =
+            trianglesOverBackdrop(*bg, c.opaque ? *grab : *tex, kFrame, fan, c.opacity);
         std::vector<std::uint8_t> cover;
         const std::vector<std::uint32_t> want =
             pixmanTriangles(backdrop, picture, kFrame, fan, c.opacity, int(c.shiftX), int(c.shiftY), cover);
