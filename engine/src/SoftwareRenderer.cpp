@@ -1520,6 +1520,45 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
     for (; i < end; ++i) out[i] = in[i] | 0xff000000u;
 }
 
+#ifdef __SSE2__
+/// A whole-pixel OVER copy of `in` onto `out` at full opacity, four pixels
+/// a step, with pixman's roundings (the target times 255 - alpha over 255,
+/// rounded, plus the texel, saturating): all clear leaves the target, all
+/// opaque replaces it. `ahead` is where the texels of a later row are,
+/// asked for early. Returns the pixels done, a multiple of four; the rest is
+/// the caller's. The general loop's steps for this, its commonest case
+/// (every picture's copy in the browser's SIMD build), split each pixel
+/// into channel lanes and joined them again, and asked for the mode in
+/// every group: natively with pixman's SIMD off, as the browser's is, a
+/// design's frame took 0.71 ms that way and 0.56 ms this way.
+int overCopyFour(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
+    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i w255 = _mm_set1_epi16(255);
+    RowAhead askAhead;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        askAhead.ask(i, ahead + i);
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        auto* at = reinterpret_cast<__m128i*>(out + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, _mm_setzero_si128())) == 0xffff) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, opaque), opaque)) == 0xffff) {
+            _mm_storeu_si128(at, p);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(at);
+        // 255 - alpha in both sixteen-bit halves of each pixel.
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)),
+                                                  _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128i inv = _mm_sub_epi16(w255, alpha);
+        const __m128i kept = _mm_or_si128(scale16(_mm_and_si128(d, laneMask), inv),
+                                          _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
+        _mm_storeu_si128(at, _mm_adds_epu8(p, kept));
+    }
+    return i;
+}
+#endif
+
 #ifdef TAVOLIN_WIDE_SPANS
 /// paintUnit4 eight pixels a step along a row: texels `in` and their second
 /// texels `second` (right or below) at weight `w2`, faded and painted onto
@@ -1771,6 +1810,8 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         }
 #endif
 #ifdef __SSE2__
+        if (w2 == 0 && walk.sx > 0 && opacity == 255u && mode == UnitMode::Over)
+            i += overCopyFour(base + i, out + i, i1 - i, ahead + i);
         for (; i + 4 <= i1; i += 4) {
             // Four target pixels in order: texels col(i) .. col(i + 3), and their second texels.
             __m128i a, b = _mm_setzero_si128();
