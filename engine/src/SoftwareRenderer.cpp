@@ -1560,6 +1560,76 @@ int overCopyFour(const std::uint32_t* in, std::uint32_t* out, int n, const std::
 #endif
 
 #ifdef TAVOLIN_WIDE_SPANS
+/// Texels c .. c + 7 of `row`, columns beyond the source repeating its edge.
+TAVOLIN_AVX2 inline __m256i texels8(const std::uint32_t* row, std::int64_t c, int srcW) {
+    if (c >= 0 && c + 8 <= srcW) return load8(row + c);
+    alignas(32) std::uint32_t t[8];
+    for (int k = 0; k < 8; ++k) t[k] = row[std::clamp<std::int64_t>(c + k, 0, srcW - 1)];
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+}
+
+/// paintTwoRows4 eight pixels a step, each 128-bit half taking the very
+/// steps of its four: the row's first n & ~7 pixels, or one group fewer
+/// where that would leave the four-wide form under four. Returns the
+/// pixels done; paintTwoRows4 paints the rest.
+TAVOLIN_AVX2 int paintTwoRowsWide(const std::uint32_t* top, const std::uint32_t* bottom, int srcW, std::uint32_t* out,
+                                  int n, const UnitWalk& walk, std::uint32_t opacity, UnitMode mode) {
+    int whole = n & ~7;
+    if (n - whole > 0 && n - whole < 4) whole -= 8;
+    if (whole <= 0) return 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wy = _mm256_set1_epi16(static_cast<short>(walk.wy));
+    const __m256i iwy = _mm256_set1_epi16(static_cast<short>(128u - walk.wy));
+    const __m256i cw = _mm256_set1_epi32(static_cast<int>((128u - walk.wx) | (walk.wx << 16)));
+    const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
+    const __m256i fade = _mm256_set1_epi16(static_cast<short>(opacity));
+    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    for (int i = 0; i < whole; i += 8) {
+        // Texel columns c .. c + 7 ascending (and their right neighbours);
+        // a mirrored walk reads them backwards.
+        const std::int64_t c = walk.sx > 0 ? walk.col0 + i : walk.col0 - i - 7;
+        const __m256i t0 = texels8(top, c, srcW), b0 = texels8(bottom, c, srcW);
+        const __m256i t1 = texels8(top, c + 1, srcW), b1 = texels8(bottom, c + 1, srcW);
+        const auto v01 = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t0, zero), iwy),
+                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(b0, zero), wy));
+        const auto v23 = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t0, zero), iwy),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(b0, zero), wy));
+        const auto v34 = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t1, zero), iwy),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(b1, zero), wy));
+        const __m256i v12 =
+            _mm256_castpd_si256(_mm256_shuffle_pd(_mm256_castsi256_pd(v01), _mm256_castsi256_pd(v23), 5));
+        const __m256i p01 =
+            _mm256_packs_epi32(_mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(v01, v12), cw), 14),
+                               _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(v01, v12), cw), 14));
+        const __m256i p23 =
+            _mm256_packs_epi32(_mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(v23, v34), cw), 14),
+                               _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(v23, v34), cw), 14));
+        __m256i p = _mm256_packus_epi16(p01, p23);
+        if (walk.sx < 0) p = _mm256_permutevar8x32_epi32(p, backwards);
+        // paintPacked4's steps.
+        if (opacity != 255u)
+            p = _mm256_or_si256(scale16x2(_mm256_and_si256(p, laneMask), fade),
+                                _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(p, 8), fade), 8));
+        auto* at = reinterpret_cast<__m256i*>(out + i);
+        if (mode == UnitMode::OverOnBlack) {
+            _mm256_storeu_si256(at, _mm256_or_si256(p, _mm256_set1_epi32(static_cast<int>(0xff000000u))));
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(at);
+        if (mode == UnitMode::Add) {
+            _mm256_storeu_si256(at, _mm256_adds_epu8(p, d));
+            continue;
+        }
+        const __m256i alpha = _mm256_shufflehi_epi16(
+            _mm256_shufflelo_epi16(_mm256_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+        const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
+                                             _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
+        _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
+    }
+    return whole;
+}
+
 /// paintUnit4 eight pixels a step along a row: texels `in` and their second
 /// texels `second` (right or below) at weight `w2`, faded and painted onto
 /// `out`, in each 128-bit half the very steps of the four-wide form. A
@@ -1764,7 +1834,15 @@ unsigned long long compositeUnit(const std::uint32_t* src, int srcW, int srcH, i
         if (walk.wy && !downOnly) {
 #ifdef __SSE2__
             if (n >= 4) {
-                paintTwoRows4(in, below, srcW, out, n, walk, opacity, mode);
+                int done = 0;
+#ifdef TAVOLIN_WIDE_SPANS
+                if (wide) done = paintTwoRowsWide(in, below, srcW, out, n, walk, opacity, mode);
+#endif
+                if (done < n) {
+                    UnitWalk rest = walk;
+                    rest.col0 = walk.col0 + walk.sx * std::int64_t(done);
+                    paintTwoRows4(in, below, srcW, out + done, n - done, rest, opacity, mode);
+                }
                 continue;
             }
 #endif
