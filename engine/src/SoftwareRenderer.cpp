@@ -1466,6 +1466,34 @@ struct RowAhead {
 /// the loops (limitSpanWidth).
 bool wideLoops() { return g_spanWidth.load(std::memory_order_relaxed) >= 8 && hasAvx2(); }
 
+/// paintPacked4 for eight pixels, each 128-bit half its very steps.
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintPacked8(__m256i p, std::uint32_t opacity, UnitMode mode,
+                                                                     std::uint32_t* out) {
+    const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
+    if (opacity != 255u) {
+        const __m256i m = _mm256_set1_epi16(static_cast<short>(opacity));
+        p = _mm256_or_si256(scale16x2(_mm256_and_si256(p, laneMask), m),
+                            _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(p, 8), m), 8));
+    }
+    auto* at = reinterpret_cast<__m256i*>(out);
+    if (mode == UnitMode::OverOnBlack) {
+        _mm256_storeu_si256(at, _mm256_or_si256(p, _mm256_set1_epi32(static_cast<int>(0xff000000u))));
+        return;
+    }
+    const __m256i d = _mm256_loadu_si256(at);
+    if (mode == UnitMode::Add) {
+        _mm256_storeu_si256(at, _mm256_adds_epu8(p, d));
+        return;
+    }
+    // 255 - alpha in both sixteen-bit halves of each pixel.
+    const __m256i alpha = _mm256_shufflehi_epi16(
+        _mm256_shufflelo_epi16(_mm256_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+    const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
+                                         _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
+    _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
+}
+
 /// A whole-pixel OVER copy of `in` onto `out` at full opacity, eight pixels
 /// a step, with pixman's roundings (the target times 255 - alpha over 255,
 /// rounded, plus the texel, saturating): all clear leaves the target, all
@@ -1474,9 +1502,7 @@ bool wideLoops() { return g_spanWidth.load(std::memory_order_relaxed) >= 8 && ha
 /// caller's. Natively this beats pixman's SSE2 copy, which a design's
 /// figures and panels spend most of their frame in.
 TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
-    const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-    const __m256i w255 = _mm256_set1_epi16(255);
     RowAhead askAhead;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -1488,14 +1514,7 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
             _mm256_storeu_si256(at, p);
             continue;
         }
-        const __m256i d = _mm256_loadu_si256(at);
-        // 255 - alpha in both sixteen-bit halves of each pixel.
-        const __m256i alpha = _mm256_shufflehi_epi16(
-            _mm256_shufflelo_epi16(_mm256_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
-        const __m256i inv = _mm256_sub_epi16(w255, alpha);
-        const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
-                                             _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
-        _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
+        paintPacked8(p, 255u, UnitMode::Over, out + i);
     }
     return i;
 }
@@ -1532,9 +1551,7 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
 /// every group: natively with pixman's SIMD off, as the browser's is, a
 /// design's frame took 0.71 ms that way and 0.56 ms this way.
 int overCopyFour(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
-    const __m128i laneMask = _mm_set1_epi32(static_cast<int>(kLaneMask));
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    const __m128i w255 = _mm_set1_epi16(255);
     RowAhead askAhead;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -1546,14 +1563,7 @@ int overCopyFour(const std::uint32_t* in, std::uint32_t* out, int n, const std::
             _mm_storeu_si128(at, p);
             continue;
         }
-        const __m128i d = _mm_loadu_si128(at);
-        // 255 - alpha in both sixteen-bit halves of each pixel.
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)),
-                                                  _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128i inv = _mm_sub_epi16(w255, alpha);
-        const __m128i kept = _mm_or_si128(scale16(_mm_and_si128(d, laneMask), inv),
-                                          _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
-        _mm_storeu_si128(at, _mm_adds_epu8(p, kept));
+        paintPacked4(p, 255u, UnitMode::Over, out + i);
     }
     return i;
 }
@@ -1581,8 +1591,6 @@ TAVOLIN_AVX2 int paintTwoRowsWide(const std::uint32_t* top, const std::uint32_t*
     const __m256i wy = _mm256_set1_epi16(static_cast<short>(walk.wy));
     const __m256i iwy = _mm256_set1_epi16(static_cast<short>(128u - walk.wy));
     const __m256i cw = _mm256_set1_epi32(static_cast<int>((128u - walk.wx) | (walk.wx << 16)));
-    const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
-    const __m256i fade = _mm256_set1_epi16(static_cast<short>(opacity));
     const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     for (int i = 0; i < whole; i += 8) {
         // Texel columns c .. c + 7 ascending (and their right neighbours);
@@ -1606,26 +1614,7 @@ TAVOLIN_AVX2 int paintTwoRowsWide(const std::uint32_t* top, const std::uint32_t*
                                _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(v23, v34), cw), 14));
         __m256i p = _mm256_packus_epi16(p01, p23);
         if (walk.sx < 0) p = _mm256_permutevar8x32_epi32(p, backwards);
-        // paintPacked4's steps.
-        if (opacity != 255u)
-            p = _mm256_or_si256(scale16x2(_mm256_and_si256(p, laneMask), fade),
-                                _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(p, 8), fade), 8));
-        auto* at = reinterpret_cast<__m256i*>(out + i);
-        if (mode == UnitMode::OverOnBlack) {
-            _mm256_storeu_si256(at, _mm256_or_si256(p, _mm256_set1_epi32(static_cast<int>(0xff000000u))));
-            continue;
-        }
-        const __m256i d = _mm256_loadu_si256(at);
-        if (mode == UnitMode::Add) {
-            _mm256_storeu_si256(at, _mm256_adds_epu8(p, d));
-            continue;
-        }
-        const __m256i alpha = _mm256_shufflehi_epi16(
-            _mm256_shufflelo_epi16(_mm256_srli_epi32(p, 24), _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
-        const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
-        const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
-                                             _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
-        _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
+        paintPacked8(p, opacity, mode, out + i);
     }
     return whole;
 }
@@ -1644,7 +1633,6 @@ TAVOLIN_AVX2 int unitRowWide(const std::uint32_t* in, const std::uint32_t* secon
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     const __m256i w = _mm256_set1_epi16(static_cast<short>(w2)), iw = _mm256_set1_epi16(static_cast<short>(128 - w2));
     const __m256i fade = _mm256_set1_epi16(static_cast<short>(opacity));
-    const __m256i w255 = _mm256_set1_epi16(255);
     RowAhead askAhead;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -1664,28 +1652,15 @@ TAVOLIN_AVX2 int unitRowWide(const std::uint32_t* in, const std::uint32_t* secon
             ag = scale16x2(ag, fade);
         }
         const __m256i p = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
-        auto* at = reinterpret_cast<__m256i*>(out + i);
-        if (mode == UnitMode::OverOnBlack) {
-            _mm256_storeu_si256(at, _mm256_or_si256(p, opaque));
-            continue;
+        if (mode != UnitMode::OverOnBlack) {
+            if (_mm256_testz_si256(p, p)) continue;  // all clear
+            if (mode == UnitMode::Over &&
+                _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, opaque), opaque)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
+                continue;
+            }
         }
-        if (_mm256_testz_si256(p, p)) continue;  // all clear
-        if (mode == UnitMode::Over &&
-            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, opaque), opaque)) == -1) {
-            _mm256_storeu_si256(at, p);
-            continue;
-        }
-        const __m256i d = _mm256_loadu_si256(at);
-        if (mode == UnitMode::Add) {
-            _mm256_storeu_si256(at, _mm256_adds_epu8(p, d));
-            continue;
-        }
-        const __m256i alpha =
-            _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
-        const __m256i inv = _mm256_sub_epi16(w255, alpha);
-        const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
-                                             _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
-        _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
+        paintPacked8(p, 255u, mode, out + i);
     }
     return i;
 }
