@@ -138,10 +138,11 @@ public:
     /// for benchmarks that report a cost per pixel; never reset.
     [[nodiscard]] unsigned long long compositedPixels() const { return m_compositedPixels; }
 
-    /// The widest step, in pixels, that turned quads' span loop may take: 8
-    /// (the default: AVX2 where the processor has it, else SSE2's 4), 4, or
-    /// 1 (the scalar form, as a build without SIMD, such as the browser's).
-    /// All paint the same pixels; tests compare them. For the whole process.
+    /// The widest step, in pixels, that the compositor's own loops may take:
+    /// 8 (the default: AVX2 where the processor has it, else SSE2's 4), 4
+    /// (natively, whole-pixel copies then go to pixman), or 1 (turned quads'
+    /// scalar form, as a build without SIMD, such as the browser's). All
+    /// paint the same pixels; tests compare them. For the whole process.
     static void limitSpanWidth(int pixels);
     /// Whether quads that later opaque copies hide are left out (on by
     /// default; tests compare both). For the whole process.
