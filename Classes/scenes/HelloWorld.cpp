@@ -339,8 +339,9 @@ std::shared_ptr<engine::PictureSave> HelloWorld::startScreenshot() {
     playItem->setVisible(true);
 
     // Encoded and written off the engine thread, through a temporary file
-    // and a rename, so the host never reads half a picture.
-    return canvas->saveToFileSoon(kShareFile, std::move(m_shareBuffer));
+    // and a rename, so the host never reads half a picture; by the time it
+    // is handed over, if it can be.
+    return canvas->saveToFileSoon(kShareFile, std::move(m_shareBuffer), kShareHandOverDelay);
 }
 
 // --- timers ---------------------------------------------------------------------------------

@@ -124,11 +124,14 @@ private:
 };
 
 /// Sliced work waiting for the engine thread, the first being worked on,
-/// each with the number of the runSlices() call it was posted before. Only
-/// the engine thread runs slices; the lock keeps busy() safe anywhere.
+/// each with the number of the runSlices() call it was posted before, the
+/// game time since, and the call that last ran it. Only the engine thread
+/// runs slices; the lock keeps busy() safe anywhere.
 struct Sliced {
     std::uint64_t postedBefore = 0;
-    std::function<bool()> slice;
+    double sincePosted = 0;
+    std::uint64_t lastRound = std::numeric_limits<std::uint64_t>::max();
+    std::function<bool(const BackgroundWork::SliceClock&)> slice;
 };
 std::mutex g_slicesMutex;
 std::deque<Sliced> g_slices;
@@ -136,7 +139,7 @@ std::uint64_t g_sliceRounds = 0;
 
 /// Runs the first waiting slice, unless it was posted since runSlices()
 /// call number `round` - 1; true when there was one to run.
-bool runOneSlice(std::uint64_t round) {
+bool runOneSlice(std::uint64_t round, double frameSeconds) {
     Sliced first;
     {
         std::lock_guard lock(g_slicesMutex);
@@ -144,7 +147,9 @@ bool runOneSlice(std::uint64_t round) {
         first = std::move(g_slices.front());
         g_slices.pop_front();
     }
-    if (!first.slice()) {
+    const bool firstThisFrame = first.lastRound != round;
+    first.lastRound = round;
+    if (!first.slice({first.sincePosted, frameSeconds, firstThisFrame})) {
         // Not done: back at the front, ahead of anything posted meanwhile.
         std::lock_guard lock(g_slicesMutex);
         g_slices.push_front(std::move(first));
@@ -173,7 +178,7 @@ void BackgroundWork::setEnabled(bool on) { g_enabled.store(on, std::memory_order
 
 void BackgroundWork::drain() {
     if (kHaveThreads) workers().drain();
-    while (runOneSlice(std::numeric_limits<std::uint64_t>::max())) {
+    while (runOneSlice(std::numeric_limits<std::uint64_t>::max(), 0)) {
     }
 }
 
@@ -183,14 +188,22 @@ bool BackgroundWork::busy() {
     return !g_slices.empty();
 }
 
-bool BackgroundWork::postSlices(std::function<bool()> slice) {
+bool BackgroundWork::postSlices(std::function<bool(const SliceClock&)> slice) {
     if (available() || !slice) return false;
     std::lock_guard lock(g_slicesMutex);
-    g_slices.push_back({g_sliceRounds, std::move(slice)});
+    Sliced work;
+    work.postedBefore = g_sliceRounds;
+    work.slice = std::move(slice);
+    g_slices.push_back(std::move(work));
     return true;
 }
 
-void BackgroundWork::runSlices(double seconds) {
+bool BackgroundWork::postSlices(std::function<bool()> slice) {
+    if (!slice) return false;
+    return postSlices([slice = std::move(slice)](const SliceClock&) { return slice(); });
+}
+
+void BackgroundWork::runSlices(double seconds, double frameSeconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                               std::chrono::duration<double>(seconds));
     std::uint64_t round = 0;
@@ -199,8 +212,12 @@ void BackgroundWork::runSlices(double seconds) {
         // after the tap that posted it has the tap's cost already.
         std::lock_guard lock(g_slicesMutex);
         round = g_sliceRounds++;
+        // Work posted before the last call counts this frame's time: a timer
+        // started beside the post sees the same frames.
+        for (Sliced& work : g_slices)
+            if (work.postedBefore < round) work.sincePosted += std::max(0.0, frameSeconds);
     }
-    while (runOneSlice(round) && std::chrono::steady_clock::now() < until) {
+    while (runOneSlice(round, frameSeconds) && std::chrono::steady_clock::now() < until) {
     }
 }
 

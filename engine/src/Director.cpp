@@ -205,7 +205,7 @@ void Director::stepFrame(double dt, bool draw) {
     }
     if (!m_paused && draw) drawScene();
     AutoreleasePool::drain();
-    BackgroundWork::runSlices(kSliceSecondsPerFrame);
+    BackgroundWork::runSlices(kSliceSecondsPerFrame, m_paused ? 0.0 : dt);
     ++m_frames;
 }
 

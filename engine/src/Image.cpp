@@ -268,6 +268,9 @@ public:
     BandPacker(const BandPacker&) = delete;
     BandPacker& operator=(const BandPacker&) = delete;
 
+    /// Rows of the band not packed yet.
+    [[nodiscard]] int rowsLeft() const { return m_done ? 0 : m_band.endRow - m_row; }
+
     /// Packs up to `rows` more rows (at least one); true once the band is
     /// done, packed (its `ok` set) or failed.
     bool step(int rows) {
@@ -362,17 +365,19 @@ struct PngEncoding::Job {
     /// Up to `rows` rows of the band being stepped through, or of the next;
     /// true once every band is packed.
     bool step(int rows) {
-        if (!stepping) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= bands.size()) {
-                std::lock_guard lock(mutex);
-                return finished == bands.size();
+        // A step goes on into the next band: the caller counts rows, and a
+        // band's end is no place for its count to fall short.
+        for (int left = std::max(rows, 1); left > 0;) {
+            if (!stepping) {
+                const std::size_t i = next.fetch_add(1);
+                if (i >= bands.size()) break;
+                stepping = packer(i);
             }
-            stepping = packer(i);
-        }
-        if (stepping->step(rows)) {
+            const int inBand = stepping->rowsLeft();
+            if (!stepping->step(left)) break;
             stepping.reset();
             bandFinished();
+            left -= inBand;
         }
         std::lock_guard lock(mutex);
         return finished == bands.size();

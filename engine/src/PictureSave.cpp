@@ -1,5 +1,7 @@
 #include "engine/PictureSave.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -14,20 +16,28 @@ namespace {
 /// take under half a millisecond here, so a frame's time for slices is kept
 /// closely.
 constexpr int kSliceRows = 16;
+/// A frame's game time when the frame says none (paused, or draining).
+constexpr double kAssumedFrameSeconds = 1.0 / 60.0;
 }  // namespace
 
 // --- public functions -------------------------------------------------------------
 
-PictureSave::PictureSave(std::string path, std::vector<std::uint32_t> pixels, int width, int height)
-    : m_path(std::move(path)), m_width(width), m_height(height), m_pixels(std::move(pixels)) {}
+PictureSave::PictureSave(std::string path, std::vector<std::uint32_t> pixels, int width, int height, double dueSeconds)
+    : m_path(std::move(path)),
+      m_width(width),
+      m_height(height),
+      m_dueSeconds(dueSeconds),
+      m_rowsLeft(std::max(0, height)),
+      m_pixels(std::move(pixels)) {}
 
 std::shared_ptr<PictureSave> PictureSave::start(std::string path, std::vector<std::uint32_t> pixels, int width,
-                                                int height) {
-    auto save = std::make_shared<PictureSave>(std::move(path), std::move(pixels), width, height);
+                                                int height, double dueSeconds) {
+    auto save = std::make_shared<PictureSave>(std::move(path), std::move(pixels), width, height, dueSeconds);
     // The worker, or the slices between frames, hold the save: it is
     // finished even if nobody waits for it.
     if (BackgroundWork::post([save] { save->runIfWaiting(false); })) return save;
-    save->m_sliced = BackgroundWork::postSlices([save] { return save->runSlice(kSliceRows); });
+    save->m_sliced = BackgroundWork::postSlices(
+        [save](const BackgroundWork::SliceClock& clock) { return save->runSlice(save->sliceRows(clock)); });
     if (!save->m_sliced) save->runIfWaiting(false);
     return save;
 }
@@ -119,9 +129,25 @@ bool PictureSave::runSlice(int rows) {
             return true;
         }
     }
+    m_rowsLeft = rows >= m_rowsLeft ? 0 : m_rowsLeft - rows;
     if (!m_encoding->step(rows)) return false;
     complete(m_encoding->finish());
     return true;
+}
+
+int PictureSave::sliceRows(const BackgroundWork::SliceClock& clock) const {
+    // The frame's first slice only: the later ones are the frame's spare
+    // time, which a fast machine has and a phone may not.
+    if (m_dueSeconds <= 0 || !clock.firstThisFrame) return kSliceRows;
+    const double frame = clock.frameSeconds > 0 ? clock.frameSeconds : kAssumedFrameSeconds;
+    // Frames that still run slices before finish() is asked for, this one
+    // included, less one spare: the frames to come may be longer than this
+    // one. Otherwise the last rows would be packed all at once, in the frame
+    // that hands the picture on (50 ms on a slow phone for a share).
+    const double framesUntilDue = std::floor((m_dueSeconds - clock.sincePosted) / frame + 1e-6);
+    const double frames = std::max(1.0, framesUntilDue - 1.0);
+    const double share = std::ceil(double(m_rowsLeft) / frames);
+    return std::max(kSliceRows, int(std::min(share, double(std::numeric_limits<int>::max()))));
 }
 
 void PictureSave::complete(const std::optional<std::vector<std::uint8_t>>& bytes) {

@@ -108,7 +108,7 @@ bool RenderTexture::saveToFile(const std::string& nameOrPath) const {
 }
 
 std::shared_ptr<PictureSave> RenderTexture::saveToFileSoon(const std::string& nameOrPath,
-                                                           std::vector<std::uint32_t> buffer) const {
+                                                           std::vector<std::uint32_t> buffer, double dueSeconds) const {
     if (nameOrPath.empty()) {
         log("RenderTexture: saveToFileSoon needs a file name");
         return nullptr;
@@ -117,7 +117,7 @@ std::shared_ptr<PictureSave> RenderTexture::saveToFileSoon(const std::string& na
     const std::size_t count = std::size_t(m_texture->pixelsWide()) * std::size_t(m_texture->pixelsHigh());
     buffer.assign(first, first + count);
     return PictureSave::start(savePathFor(nameOrPath), std::move(buffer), m_texture->pixelsWide(),
-                              m_texture->pixelsHigh());
+                              m_texture->pixelsHigh(), dueSeconds);
 }
 
 Image RenderTexture::newImage() const {

@@ -194,6 +194,73 @@ TEST(PictureSaveSlices, FinishEndsASaveBetweenItsSlicesWithTheSameFile) {
     EXPECT_TRUE(othersIn(dir.path(), "share.png").empty());
 }
 
+// Without workers, a save told when it will be asked for spreads its rows
+// over the frames until then, one to spare, so the frame that asks finds it
+// done; one that is already due packs everything in its first frame. The
+// frames here run one slice each (no spare time), as on a slow phone.
+TEST(PictureSaveSlices, ASaveWithADueTimeIsDoneTheFrameBeforeItIsDue) {
+    ScratchDir dir("picture-save");
+    constexpr int kW = 32, kH = 480;  // thirty slices of sixteen rows
+    constexpr double kFrame = 1.0 / 60.0;
+    std::vector<std::uint32_t> px(std::size_t(kW) * kH);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | std::uint32_t(i * 2654435761u >> 8);
+    const auto whole = Image::encodePng(px.data(), kW, kH);
+    ASSERT_TRUE(whole);
+    const struct {
+        const char* what;
+        double due;
+        int framesToDone;  // frames after the posting one
+    } cases[] = {
+        {"a quarter second: fifteen frames, the last asks and one is spare", 0.25, 13},
+        {"due at once", 0.0001, 1},
+        {"no due time: sixteen rows a frame", 0.0, 30},
+        {"due far ahead: never under sixteen rows a frame", 60.0, 30},
+    };
+    BackgroundWork::setEnabled(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("share.png");
+        const auto save = PictureSave::start(path, px, kW, kH, c.due);
+        BackgroundWork::runSlices(0.0, kFrame);  // the frame that posted it
+        int frames = 0;
+        while (!save->isDone() && frames < 100) {
+            BackgroundWork::runSlices(0.0, kFrame);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.framesToDone);
+        EXPECT_TRUE(save->finish());
+        EXPECT_EQ(readBytes(path), *whole) << "the rows are cut differently, the file is the same";
+    }
+    BackgroundWork::setEnabled(true);
+}
+
+// A slice's clock counts the game time of the frames after the one it was
+// posted in, as a timer started beside the post does, and marks each frame's
+// first slice; pausing (no game time) holds the clock.
+TEST(BackgroundSlices, ASlicesClockCountsTheFramesAfterItsPost) {
+    BackgroundWork::setEnabled(false);
+    std::vector<BackgroundWork::SliceClock> seen;
+    ASSERT_TRUE(BackgroundWork::postSlices([&](const BackgroundWork::SliceClock& clock) {
+        seen.push_back(clock);
+        return seen.size() == 5;
+    }));
+    BackgroundWork::runSlices(60.0, 0.5);  // posted in this frame: nothing runs, nothing counts
+    BackgroundWork::runSlices(0.0, 0.25);  // one slice
+    BackgroundWork::runSlices(0.0, 0.0);   // paused
+    BackgroundWork::runSlices(60.0, 0.1);  // the rest
+    BackgroundWork::setEnabled(true);
+    ASSERT_EQ(seen.size(), 5u);
+    const double since[] = {0.25, 0.25, 0.35, 0.35, 0.35};
+    const bool first[] = {true, true, true, false, false};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(seen[i].sincePosted, since[i]);
+        EXPECT_EQ(seen[i].firstThisFrame, first[i]);
+    }
+    EXPECT_DOUBLE_EQ(seen[1].frameSeconds, 0.0);
+    EXPECT_DOUBLE_EQ(seen[4].frameSeconds, 0.1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, PictureSaveTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "OnAWorker" : "WithoutWorkers"; });
 

@@ -16,6 +16,17 @@ namespace engine {
 
 class BackgroundWork {
 public:
+    /// What a slice is told of the frame it runs in.
+    struct SliceClock {
+        /// Game time of the frames since the one the work was posted in,
+        /// this frame's included: what a timer started by the post has seen.
+        double sincePosted = 0;
+        /// This frame's game time (0 while paused).
+        double frameSeconds = 0;
+        /// True for the work's first slice in this frame.
+        bool firstThisFrame = true;
+    };
+
     /// Runs `job` on a worker thread, in the order posted. False, and the
     /// job is not taken, when there are no workers.
     static bool post(std::function<void()> job);
@@ -34,11 +45,13 @@ public:
     /// Slices run on the engine thread between frames (runSlices()), in the
     /// order posted. False, and nothing is taken, when there are workers:
     /// post() the work instead.
+    static bool postSlices(std::function<bool(const SliceClock&)> slice);
     static bool postSlices(std::function<bool()> slice);
     /// Engine thread: runs slices for about `seconds` (at least one, when
     /// any are waiting), leaving those posted since the last call for the
-    /// next. The director calls it after every frame.
-    static void runSlices(double seconds);
+    /// next. The director calls it after every frame, with the frame's game
+    /// time (`frameSeconds`), which is what the slices' clocks count.
+    static void runSlices(double seconds, double frameSeconds = 0);
 };
 
 }  // namespace engine

@@ -8,7 +8,9 @@
 //
 // Without workers (a browser build without threads) the picture is encoded
 // between frames on the engine thread, a few rows at a time, and finish()
-// does whatever is left.
+// does whatever is left. A save told when finish() will come spreads its
+// rows over the frames until then, so that a slow phone pays a little every
+// frame instead of all of the rest in the frame that asks.
 
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/BackgroundWork.h"
 #include "engine/FileSystem.h"
 #include "engine/Image.h"
 
@@ -26,9 +29,12 @@ namespace engine {
 class PictureSave {
 public:
     /// Starts saving width x height premultiplied ARGB32 pixels (top row
-    /// first) to `path` as PNG with alpha. Never nullptr.
+    /// first) to `path` as PNG with alpha. Never nullptr. `dueSeconds`, when
+    /// above 0, is the game time after which finish() will be asked for:
+    /// where the picture is encoded between frames, its rows are spread over
+    /// the frames until then, so that finish() finds nothing left to do.
     [[nodiscard]] static std::shared_ptr<PictureSave> start(std::string path, std::vector<std::uint32_t> pixels,
-                                                            int width, int height);
+                                                            int width, int height, double dueSeconds = 0);
 
     /// True once the file is in place or the save has failed; never waits.
     [[nodiscard]] bool isDone() const;
@@ -41,7 +47,7 @@ public:
     /// copy into (its contents are not the picture's any more).
     [[nodiscard]] std::vector<std::uint32_t> takeBuffer();
 
-    PictureSave(std::string path, std::vector<std::uint32_t> pixels, int width, int height);
+    PictureSave(std::string path, std::vector<std::uint32_t> pixels, int width, int height, double dueSeconds = 0);
 
 private:
     /// Runs the save unless someone has begun it; true when this call did.
@@ -52,12 +58,17 @@ private:
     /// Without workers: encodes up to `rows` more rows, and writes the file
     /// once they are all packed; true when the save is done.
     bool runSlice(int rows);
+    /// Rows the slice of a frame with `clock` packs: the frame's first one
+    /// packs at least its share of what is left before the save is due.
+    [[nodiscard]] int sliceRows(const BackgroundWork::SliceClock& clock) const;
     /// Writes the encoded file (nothing: the encoding failed) and ends the save.
     void complete(const std::optional<std::vector<std::uint8_t>>& bytes);
 
     const std::string m_path;
     const int m_width;
     const int m_height;
+    const double m_dueSeconds;
+    int m_rowsLeft;                       // rows the slices have not packed yet (engine thread)
     std::vector<std::uint32_t> m_pixels;  // kept for takeBuffer() once written
 
     mutable std::mutex m_mutex;

@@ -67,9 +67,11 @@ public:
     /// The same without stalling the frame: the pixels are copied now and
     /// written off the engine thread (see PictureSave). nullptr, logged,
     /// without a name. The copy goes into `buffer` when it is big enough
-    /// (one a save gave back: no fresh memory to touch).
+    /// (one a save gave back: no fresh memory to touch). `dueSeconds`: when
+    /// the caller will ask for the outcome (PictureSave::start).
     [[nodiscard]] std::shared_ptr<PictureSave> saveToFileSoon(const std::string& nameOrPath,
-                                                              std::vector<std::uint32_t> buffer = {}) const;
+                                                              std::vector<std::uint32_t> buffer = {},
+                                                              double dueSeconds = 0) const;
     /// Where saveToFile(nameOrPath) writes.
     [[nodiscard]] static std::string savePathFor(const std::string& nameOrPath);
     /// A copy of the pixels as an image.
