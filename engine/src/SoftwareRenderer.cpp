@@ -1528,13 +1528,25 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
 [[gnu::noinline]] void opaqueCopyRow(const std::uint32_t* in, std::uint32_t* out, int i, int end,
                                      [[maybe_unused]] const std::uint32_t* ahead) {
 #ifdef __SSE2__
-    RowAhead askAhead;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    for (; i + 4 <= end; i += 4) {
-        askAhead.ask(i, ahead + i);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), opaque));
+    const auto copyFour = [&](int at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)), opaque));
+    };
+    // A cache line of the row a step, its texels ahead asked for once: a
+    // loop with no test inside is laid out as a loop and aligned as one.
+    // With the ask behind a test, every step of four, the compiler entered
+    // the loop by a jump, whose target is aligned only loosely, and the
+    // copy's speed (every frame's backdrop) went with the code's layout:
+    // 0.15 or 0.20 ms a frame as unrelated code grew or shrank.
+    for (; i + 16 <= end; i += 16) {
+        __builtin_prefetch(ahead + i);
+        copyFour(i);
+        copyFour(i + 4);
+        copyFour(i + 8);
+        copyFour(i + 12);
     }
+    for (; i + 4 <= end; i += 4) copyFour(i);
 #endif
     for (; i < end; ++i) out[i] = in[i] | 0xff000000u;
 }
