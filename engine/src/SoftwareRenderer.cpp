@@ -1115,8 +1115,20 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         if (bytes >= kWarmMinBytes && bytes <= kWarmMaxBytes)
             warmRegion(src - static_cast<std::ptrdiff_t>(border) * srcStridePx - border, rows, cols, srcStridePx);
     }
-    unsigned long long painted = 0;
-    for (int y = box.y0; y < box.y1; ++y) {
+    // Each row's reach and first sample, worked out for a batch of rows
+    // before any is painted. A row's setup is one long chain of conversions
+    // (the bounds to whole pixels, back to the sample, to fixed point) that
+    // waits on itself; between two paintings it was a tenth of a particle's
+    // cost, while rows worked out side by side overlap their chains.
+    struct RowPlan {
+        std::uint32_t* out;
+        std::int64_t uf0, vf0;
+        int first, last;
+#ifdef __SSE2__
+        int runFirst, runEnd;  // the part whose four texels are all inside
+#endif
+    };
+    const auto planRow = [&](int y, RowPlan& plan) -> bool {
         const double cy = y + 0.5;
         const double u0 = s.a * (box.x0 + 0.5) + s.c * cy + s.tx;  // texel space, centre-based
         const double v0 = s.b * (box.x0 + 0.5) + s.d * cy + s.ty;
@@ -1125,17 +1137,39 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
             span(u0, s.a, invA, srcW, lo, hi);
             span(v0, s.b, invB, srcH, lo, hi);
         }
-        if (hi < lo) continue;
+        if (hi < lo) return false;
         // 0 <= lo <= hi < box width here, so truncation is floor, and ceil is
         // one more where anything was cut off.
         const int first = static_cast<int>(lo);
         const int cut = static_cast<int>(hi);
         const int last = std::min(box.width() - 1, cut + (double(cut) < hi ? 1 : 0));
+        plan.first = first;
+        plan.last = last;
         // 16.16 fixed point of the sample minus half a texel, so floor() names the top-left texel.
-        const std::int64_t uf0 = roundHalfAway((u0 + s.a * first - 0.5) * kFixedOne);
-        const std::int64_t vf0 = roundHalfAway((v0 + s.b * first - 0.5) * kFixedOne);
-        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
-        painted += static_cast<unsigned long long>(last - first + 1);
+        plan.uf0 = roundHalfAway((u0 + s.a * first - 0.5) * kFixedOne);
+        plan.vf0 = roundHalfAway((v0 + s.b * first - 0.5) * kFixedOne);
+        plan.out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
+#ifdef __SSE2__
+        if (fours) {
+            int inFirst = 0, inLast = last - first;
+            // Usually the whole row (a framed source): both ends inside
+            // means every step between is.
+            const std::int64_t fu = plan.uf0 + framed, fv = plan.vf0 + framed;
+            if (!(insideU.at(fu, limitU, 0) && insideU.at(fu, limitU, inLast) && insideV.at(fv, limitV, 0) &&
+                  insideV.at(fv, limitV, inLast))) {
+                insideU.narrow(fu, limitU, inFirst, inLast);
+                insideV.narrow(fv, limitV, inFirst, inLast);
+            }
+            plan.runFirst = inFirst <= inLast ? first + inFirst : last + 1;
+            plan.runEnd = inFirst <= inLast ? first + inLast + 1 : last + 1;
+        }
+#endif
+        return true;
+    };
+    const auto paintRow = [&](const RowPlan& plan) {
+        const int first = plan.first, last = plan.last;
+        const std::int64_t uf0 = plan.uf0, vf0 = plan.vf0;
+        std::uint32_t* out = plan.out;
         // Pixel x's coordinates; every path steps them alike.
         const auto ufAt = [&](int x) { return uf0 + std::int64_t(x - first) * du; };
         const auto vfAt = [&](int x) { return vf0 + std::int64_t(x - first) * dv; };
@@ -1144,17 +1178,7 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         if (fours) {
             // The part of the row whose four texels all lie inside the
             // source, [runFirst, runEnd), loads them directly.
-            int inFirst = 0, inLast = last - first;
-            // Usually the whole row (a framed source): both ends inside
-            // means every step between is.
-            const std::int64_t fu = uf0 + framed, fv = vf0 + framed;
-            if (!(insideU.at(fu, limitU, 0) && insideU.at(fu, limitU, inLast) && insideV.at(fv, limitV, 0) &&
-                  insideV.at(fv, limitV, inLast))) {
-                insideU.narrow(fu, limitU, inFirst, inLast);
-                insideV.narrow(fv, limitV, inFirst, inLast);
-            }
-            const int runFirst = inFirst <= inLast ? first + inFirst : last + 1;
-            const int runEnd = inFirst <= inLast ? first + inLast + 1 : last + 1;
+            const int runFirst = plan.runFirst, runEnd = plan.runEnd;
             for (; x + 4 <= runFirst; x += 4) rimFour(ufAt(x), vfAt(x), out + x);
             for (; x < runFirst; ++x) scalarPixel(ufAt(x), vfAt(x), out[x]);
             if (x < runEnd) {
@@ -1179,6 +1203,18 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         }
 #endif
         for (; x <= last; ++x) scalarPixel(ufAt(x), vfAt(x), out[x]);
+    };
+    constexpr int kPlanRows = 32;
+    unsigned long long painted = 0;
+    for (int y0 = box.y0; y0 < box.y1; y0 += kPlanRows) {
+        RowPlan plans[kPlanRows];
+        const int y1 = std::min(box.y1, y0 + kPlanRows);
+        int count = 0;
+        for (int y = y0; y < y1; ++y) count += planRow(y, plans[count]) ? 1 : 0;
+        for (int i = 0; i < count; ++i) {
+            paintRow(plans[i]);
+            painted += static_cast<unsigned long long>(plans[i].last - plans[i].first + 1);
+        }
     }
     return painted;
 }
