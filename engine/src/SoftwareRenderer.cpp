@@ -1537,20 +1537,30 @@ TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintPacked8(__m256i p, 
 /// for early. Returns the pixels done, a multiple of eight; the rest is the
 /// caller's. Natively this beats pixman's SSE2 copy, which a design's
 /// figures and panels spend most of their frame in.
-TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
+/// overCopyWide's step: eight pixels, clear ones left, opaque ones copied.
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void overCopyEight(const std::uint32_t* in, std::uint32_t* out) {
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-    RowAhead askAhead;
+    const __m256i p = load8(in);
+    if (_mm256_testz_si256(p, p)) return;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, opaque), opaque)) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), p);
+        return;
+    }
+    paintPacked8(p, 255u, UnitMode::Over, out);
+}
+
+TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        askAhead.ask(i, ahead + i);
-        const __m256i p = load8(in + i);
-        auto* at = reinterpret_cast<__m256i*>(out + i);
-        if (_mm256_testz_si256(p, p)) continue;
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, opaque), opaque)) == -1) {
-            _mm256_storeu_si256(at, p);
-            continue;
-        }
-        paintPacked8(p, 255u, UnitMode::Over, out + i);
+    // A cache line a step, asked for once (see opaqueCopyRow).
+    for (; i + 16 <= n; i += 16) {
+        __builtin_prefetch(ahead + i);
+        overCopyEight(in + i, out + i);
+        overCopyEight(in + i + 8, out + i + 8);
+    }
+    if (i + 8 <= n) {
+        __builtin_prefetch(ahead + i);
+        overCopyEight(in + i, out + i);
+        i += 8;
     }
     return i;
 }
@@ -1600,19 +1610,26 @@ TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n
 /// design's frame took 0.71 ms that way and 0.56 ms this way.
 int overCopyFour(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    RowAhead askAhead;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        askAhead.ask(i, ahead + i);
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        auto* at = reinterpret_cast<__m128i*>(out + i);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, _mm_setzero_si128())) == 0xffff) continue;
+    const auto copyFour = [&](int at) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, _mm_setzero_si128())) == 0xffff) return;
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, opaque), opaque)) == 0xffff) {
-            _mm_storeu_si128(at, p);
-            continue;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), p);
+            return;
         }
-        paintPacked4(p, 255u, UnitMode::Over, out + i);
+        paintPacked4(p, 255u, UnitMode::Over, out + at);
+    };
+    int i = 0;
+    // A cache line a step, asked for once (see opaqueCopyRow).
+    for (; i + 16 <= n; i += 16) {
+        __builtin_prefetch(ahead + i);
+        copyFour(i);
+        copyFour(i + 4);
+        copyFour(i + 8);
+        copyFour(i + 12);
     }
+    if (i + 4 <= n) __builtin_prefetch(ahead + i);
+    for (; i + 4 <= n; i += 4) copyFour(i);
     return i;
 }
 #endif
