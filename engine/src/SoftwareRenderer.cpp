@@ -1684,6 +1684,45 @@ TAVOLIN_AVX2 int paintTwoRowsWide(const std::uint32_t* top, const std::uint32_t*
     return whole;
 }
 
+/// What unitRowWide's steps share: the row's weights, fade and mode.
+struct UnitEight {
+    __m256i backwards, laneMask, opaque, w, iw, fade;
+    std::uint32_t w2, opacity;
+    UnitMode mode;
+    bool mirrored;
+};
+
+/// unitRowWide's step: pixels i .. i + 7.
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void unitEight(const UnitEight& k, const std::uint32_t* in,
+                                                                  const std::uint32_t* second, std::uint32_t* out,
+                                                                  int i) {
+    const __m256i a = k.mirrored ? _mm256_permutevar8x32_epi32(load8(in - i - 7), k.backwards) : load8(in + i);
+    __m256i rb = _mm256_and_si256(a, k.laneMask), ag = _mm256_srli_epi16(a, 8);
+    if (k.w2) {
+        const __m256i b =
+            k.mirrored ? _mm256_permutevar8x32_epi32(load8(second - i - 7), k.backwards) : load8(second + i);
+        rb = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(rb, k.iw), _mm256_mullo_epi16(_mm256_and_si256(b, k.laneMask), k.w)),
+            7);
+        ag = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(ag, k.iw), _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), k.w)), 7);
+    }
+    if (k.opacity != 255u) {
+        rb = scale16x2(rb, k.fade);
+        ag = scale16x2(ag, k.fade);
+    }
+    const __m256i p = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+    if (k.mode != UnitMode::OverOnBlack) {
+        if (_mm256_testz_si256(p, p)) return;  // all clear
+        if (k.mode == UnitMode::Over &&
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, k.opaque), k.opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
+            return;
+        }
+    }
+    paintPacked8(p, 255u, k.mode, out + i);
+}
+
 /// paintUnit4 eight pixels a step along a row: texels `in` and their second
 /// texels `second` (right or below) at weight `w2`, faded and painted onto
 /// `out`, in each 128-bit half the very steps of the four-wide form. A
@@ -1693,39 +1732,28 @@ TAVOLIN_AVX2 int paintTwoRowsWide(const std::uint32_t* top, const std::uint32_t*
 TAVOLIN_AVX2 int unitRowWide(const std::uint32_t* in, const std::uint32_t* second, std::uint32_t w2,
                              std::uint32_t opacity, UnitMode mode, bool mirrored, std::uint32_t* out, int n,
                              const std::uint32_t* ahead) {
-    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    const __m256i laneMask = _mm256_set1_epi32(static_cast<int>(kLaneMask));
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-    const __m256i w = _mm256_set1_epi16(static_cast<short>(w2)), iw = _mm256_set1_epi16(static_cast<short>(128 - w2));
-    const __m256i fade = _mm256_set1_epi16(static_cast<short>(opacity));
-    RowAhead askAhead;
+    const UnitEight k{_mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0),
+                      _mm256_set1_epi32(static_cast<int>(kLaneMask)),
+                      _mm256_set1_epi32(static_cast<int>(0xff000000u)),
+                      _mm256_set1_epi16(static_cast<short>(w2)),
+                      _mm256_set1_epi16(static_cast<short>(128 - w2)),
+                      _mm256_set1_epi16(static_cast<short>(opacity)),
+                      w2,
+                      opacity,
+                      mode,
+                      mirrored};
+    // A cache line a step, asked for once (see opaqueCopyRow).
+    const auto lineAhead = [&](int at) { return mirrored ? ahead - at - 15 : ahead + at; };
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        askAhead.ask(i, mirrored ? ahead - i - 7 : ahead + i);
-        const __m256i a = mirrored ? _mm256_permutevar8x32_epi32(load8(in - i - 7), backwards) : load8(in + i);
-        __m256i rb = _mm256_and_si256(a, laneMask), ag = _mm256_srli_epi16(a, 8);
-        if (w2) {
-            const __m256i b =
-                mirrored ? _mm256_permutevar8x32_epi32(load8(second - i - 7), backwards) : load8(second + i);
-            rb = _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(rb, iw), _mm256_mullo_epi16(_mm256_and_si256(b, laneMask), w)), 7);
-            ag = _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(ag, iw), _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), w)), 7);
-        }
-        if (opacity != 255u) {
-            rb = scale16x2(rb, fade);
-            ag = scale16x2(ag, fade);
-        }
-        const __m256i p = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
-        if (mode != UnitMode::OverOnBlack) {
-            if (_mm256_testz_si256(p, p)) continue;  // all clear
-            if (mode == UnitMode::Over &&
-                _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, opaque), opaque)) == -1) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
-                continue;
-            }
-        }
-        paintPacked8(p, 255u, mode, out + i);
+    for (; i + 16 <= n; i += 16) {
+        __builtin_prefetch(lineAhead(i));
+        unitEight(k, in, second, out, i);
+        unitEight(k, in, second, out, i + 8);
+    }
+    if (i + 8 <= n) {
+        __builtin_prefetch(lineAhead(i));
+        unitEight(k, in, second, out, i);
+        i += 8;
     }
     return i;
 }
