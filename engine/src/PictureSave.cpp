@@ -138,7 +138,7 @@ bool PictureSave::runSlice(int rows) {
 int PictureSave::sliceRows(const BackgroundWork::SliceClock& clock) const {
     // The frame's first slice only: the later ones are the frame's spare
     // time, which a fast machine has and a phone may not.
-    if (m_dueSeconds <= 0 || !clock.firstThisFrame) return kSliceRows;
+    if (!(m_dueSeconds > 0) || !clock.firstThisFrame) return kSliceRows;  // NaN is no due time either
     const double frame = clock.frameSeconds > 0 ? clock.frameSeconds : kAssumedFrameSeconds;
     // Frames that still run slices before finish() is asked for, this one
     // included, less one spare: the frames to come may be longer than this

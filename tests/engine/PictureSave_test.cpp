@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +216,7 @@ TEST(PictureSaveSlices, ASaveWithADueTimeIsDoneTheFrameBeforeItIsDue) {
         {"due at once", 0.0001, 1},
         {"no due time: sixteen rows a frame", 0.0, 30},
         {"due far ahead: never under sixteen rows a frame", 60.0, 30},
+        {"a due time that is not a number is none", std::nan(""), 30},
     };
     BackgroundWork::setEnabled(false);
     for (const auto& c : cases) {
