@@ -2894,12 +2894,8 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
             const std::int64_t r = std::clamp<std::int64_t>(row, 0, subH - 1) + sy0;
             return (*ink)[static_cast<std::size_t>(std::clamp<std::int64_t>(r / kBand, 0, int(ink->size()) - 1))];
         };
-        // The target columns of row y whose texels may hold ink, [x0, x1).
-        const auto inkedColumns = [&](int y) {
-            const std::int64_t row = from.row0 + from.sy * std::int64_t(y - box.y0);
-            const Texture2D::InkSpan& a = bandOf(row);
-            const Texture2D::InkSpan& b = bandOf(row + ky);
-            // The union of the two spans, in region columns.
+        // The union of the two bands' spans, in region columns, as target columns.
+        const auto columnsInked = [&](const Texture2D::InkSpan& a, const Texture2D::InkSpan& b) {
             std::int64_t f = subW, e = 0;
             for (const Texture2D::InkSpan* span : {&a, &b}) {
                 if (span->end <= span->first) continue;
@@ -2924,6 +2920,27 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
             x0 = std::clamp<std::int64_t>(x0, box.x0, box.x1);
             x1 = std::clamp<std::int64_t>(x1, x0, box.x1);
             return std::pair<int, int>{int(x0), int(x1)};
+        };
+        // The target columns of row y whose texels may hold ink, [x0, x1).
+        // They follow from the row's two bands alone, which change once in
+        // kBand rows: worked out again only then (a brush stamp's rows spent
+        // a seventh of their time here).
+        const auto same = [](const Texture2D::InkSpan& x, const Texture2D::InkSpan& y) {
+            return x.first == y.first && x.end == y.end;
+        };
+        bool known = false;
+        Texture2D::InkSpan lastA{}, lastB{};
+        std::pair<int, int> lastColumns;
+        const auto inkedColumns = [&](int y) {
+            const std::int64_t row = from.row0 + from.sy * std::int64_t(y - box.y0);
+            const Texture2D::InkSpan a = bandOf(row);
+            const Texture2D::InkSpan b = bandOf(row + ky);
+            if (known && same(a, lastA) && same(b, lastB)) return lastColumns;
+            known = true;
+            lastA = a;
+            lastB = b;
+            lastColumns = columnsInked(a, b);
+            return lastColumns;
         };
         const auto drawPart = [&](const Box& part) {
             UnitWalk at = from;
