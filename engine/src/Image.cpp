@@ -362,8 +362,8 @@ struct PngEncoding::Job {
         }
     }
 
-    /// Up to `rows` rows of the band being stepped through, or of the next;
-    /// true once every band is packed.
+    /// Up to `rows` rows, from the band being stepped through on into the
+    /// next ones; true once every band is packed.
     bool step(int rows) {
         // A step goes on into the next band: the caller counts rows, and a
         // band's end is no place for its count to fall short.

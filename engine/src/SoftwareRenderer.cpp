@@ -1530,13 +1530,6 @@ TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintPacked8(__m256i p, 
     _mm256_storeu_si256(at, _mm256_adds_epu8(p, kept));
 }
 
-/// A whole-pixel OVER copy of `in` onto `out` at full opacity, eight pixels
-/// a step, with pixman's roundings (the target times 255 - alpha over 255,
-/// rounded, plus the texel, saturating): all clear leaves the target, all
-/// opaque replaces it. `ahead` is where the texels of a later row are, asked
-/// for early. Returns the pixels done, a multiple of eight; the rest is the
-/// caller's. Natively this beats pixman's SSE2 copy, which a design's
-/// figures and panels spend most of their frame in.
 /// overCopyWide's step: eight pixels, clear ones left, opaque ones copied.
 TAVOLIN_AVX2 inline __attribute__((always_inline)) void overCopyEight(const std::uint32_t* in, std::uint32_t* out) {
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
@@ -1549,6 +1542,13 @@ TAVOLIN_AVX2 inline __attribute__((always_inline)) void overCopyEight(const std:
     paintPacked8(p, 255u, UnitMode::Over, out);
 }
 
+/// A whole-pixel OVER copy of `in` onto `out` at full opacity, eight pixels
+/// a step, with pixman's roundings (the target times 255 - alpha over 255,
+/// rounded, plus the texel, saturating): all clear leaves the target, all
+/// opaque replaces it. `ahead` is where the texels of a later row are, asked
+/// for early. Returns the pixels done, a multiple of eight; the rest is the
+/// caller's. Natively this beats pixman's SSE2 copy, which a design's
+/// figures and panels spend most of their frame in.
 TAVOLIN_AVX2 int overCopyWide(const std::uint32_t* in, std::uint32_t* out, int n, const std::uint32_t* ahead) {
     int i = 0;
     // A cache line a step, asked for once (see opaqueCopyRow).
