@@ -24,7 +24,8 @@
 // Texture2D::knownOpaque()).
 //
 // Where an OVER or ADD quad goes (drawQuadNow() in the source, in this
-// order; other blends go to pixman as they are):
+// order; other blends go to pixman as they are; the loops are in
+// engine/src/raster):
 //  - turned: the span loop (compositeTurned), tinting as it samples, eight
 //    pixels a step with AVX2 where the processor has it, else four;
 //  - small and tinted, other than the walk below: the span loop too,
