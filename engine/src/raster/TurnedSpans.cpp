@@ -296,13 +296,16 @@ TAVOLIN_AVX2 inline __m128i texelIndices(__m128i u, __m128i v, __m128i indexWeig
     return _mm_madd_epi16(wholes, indexWeights);
 }
 
-/// The four texels at `p[0..3]` and their right neighbours, as two vectors
-/// of a lane each.
-TAVOLIN_AVX2 inline void texelPairs(const std::uint32_t* const* p, __m128i& left, __m128i& right) {
-    const __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[0])),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[1])));
-    const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[2])),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[3])));
+/// The texels at p0..p3 (each moved by `offset`) and their right
+/// neighbours, as two vectors of a lane each.
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void texelPairs(const std::uint32_t* p0, const std::uint32_t* p1,
+                                                                   const std::uint32_t* p2, const std::uint32_t* p3,
+                                                                   std::ptrdiff_t offset, __m128i& left,
+                                                                   __m128i& right) {
+    const __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + offset)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + offset)));
+    const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2 + offset)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3 + offset)));
     left = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
     right = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
@@ -322,16 +325,28 @@ TAVOLIN_AVX2 inline __attribute__((always_inline)) void eightGroup(const EightRu
                                                                    std::uint32_t* out) {
     const __m128i u2 = _mm_add_epi32(u, r.du4), v2 = _mm_add_epi32(v, r.dv4);
     const __m128i i1 = texelIndices(u, v, r.indexWeights), i2 = texelIndices(u2, v2, r.indexWeights);
-    alignas(16) std::int32_t index[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), i1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), i2);
-    const std::uint32_t* p[8];
-    for (int j = 0; j < 8; ++j) p[j] = r.src + index[j];
+    // The eight texel pointers, two indices a move out of the registers
+    // (as paintRunFour), each a named value rather than an array: through
+    // memory, GCC at -O2 (a RelWithDebInfo build) stored them and read them
+    // back as one vector before the stores had landed, a stall a group, and
+    // the eight-wide loop took longer than the four-wide one.
+    const auto i01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(i1));
+    const auto i23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i1, i1)));
+    const auto i45 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(i2));
+    const auto i67 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i2, i2)));
+    const std::uint32_t* const p0 = r.src + static_cast<std::int32_t>(i01);
+    const std::uint32_t* const p1 = r.src + static_cast<std::int32_t>(i01 >> 32);
+    const std::uint32_t* const p2 = r.src + static_cast<std::int32_t>(i23);
+    const std::uint32_t* const p3 = r.src + static_cast<std::int32_t>(i23 >> 32);
+    const std::uint32_t* const p4 = r.src + static_cast<std::int32_t>(i45);
+    const std::uint32_t* const p5 = r.src + static_cast<std::int32_t>(i45 >> 32);
+    const std::uint32_t* const p6 = r.src + static_cast<std::int32_t>(i67);
+    const std::uint32_t* const p7 = r.src + static_cast<std::int32_t>(i67 >> 32);
     if (r.ahead) {
-        __builtin_prefetch(p[0] + r.ahead);
-        __builtin_prefetch(p[0] + r.ahead + r.below);
-        __builtin_prefetch(p[4] + r.ahead);
-        __builtin_prefetch(p[4] + r.ahead + r.below);
+        __builtin_prefetch(p0 + r.ahead);
+        __builtin_prefetch(p0 + r.ahead + r.below);
+        __builtin_prefetch(p4 + r.ahead);
+        __builtin_prefetch(p4 + r.ahead + r.below);
     }
     const __m256i fx = halves(_mm_srli_epi16(uw, 8), _mm_srli_epi16(_mm_add_epi16(uw, r.duw), 8));
     const __m256i fy = halves(_mm_srli_epi16(vw, 8), _mm_srli_epi16(_mm_add_epi16(vw, r.dvw), 8));
@@ -340,17 +355,15 @@ TAVOLIN_AVX2 inline __attribute__((always_inline)) void eightGroup(const EightRu
         const __m128i low = _mm_cmpeq_epi32(i1, _mm_add_epi32(first, _mm_setr_epi32(0, 1, 2, 3)));
         const __m128i high = _mm_cmpeq_epi32(i2, _mm_add_epi32(first, _mm_setr_epi32(4, 5, 6, 7)));
         if (_mm_movemask_epi8(_mm_and_si128(low, high)) == 0xffff) {
-            paintEight(load8(p[0]), load8(p[0] + 1), load8(p[0] + r.below), load8(p[0] + r.below + 1), fx, fy, out, k);
+            paintEight(load8(p0), load8(p0 + 1), load8(p0 + r.below), load8(p0 + r.below + 1), fx, fy, out, k);
             return;
         }
     }
-    const std::uint32_t* q[8];
-    for (int j = 0; j < 8; ++j) q[j] = p[j] + r.below;
     __m128i tl1, tr1, tl2, tr2, bl1, br1, bl2, br2;
-    texelPairs(p, tl1, tr1);
-    texelPairs(p + 4, tl2, tr2);
-    texelPairs(q, bl1, br1);
-    texelPairs(q + 4, bl2, br2);
+    texelPairs(p0, p1, p2, p3, 0, tl1, tr1);
+    texelPairs(p4, p5, p6, p7, 0, tl2, tr2);
+    texelPairs(p0, p1, p2, p3, r.below, bl1, br1);
+    texelPairs(p4, p5, p6, p7, r.below, bl2, br2);
     paintEight(halves(tl1, tl2), halves(tr1, tr2), halves(bl1, bl2), halves(br1, br2), fx, fy, out, k);
 }
 
