@@ -198,11 +198,6 @@ bool BackgroundWork::postSlices(std::function<bool(const SliceClock&)> slice) {
     return true;
 }
 
-bool BackgroundWork::postSlices(std::function<bool()> slice) {
-    if (!slice) return false;
-    return postSlices([slice = std::move(slice)](const SliceClock&) { return slice(); });
-}
-
 void BackgroundWork::runSlices(double seconds, double frameSeconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                               std::chrono::duration<double>(seconds));

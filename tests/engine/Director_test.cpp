@@ -181,11 +181,11 @@ TEST_F(DirectorTest, FramesRunSlicedWorkUntilItIsDone) {
     } workersBack;
     std::vector<int> ran;
     int left = 3;
-    ASSERT_TRUE(BackgroundWork::postSlices([&] {
+    ASSERT_TRUE(BackgroundWork::postSlices([&](const BackgroundWork::SliceClock&) {
         ran.push_back(1);
         return --left == 0;
     }));
-    ASSERT_TRUE(BackgroundWork::postSlices([&] {
+    ASSERT_TRUE(BackgroundWork::postSlices([&](const BackgroundWork::SliceClock&) {
         ran.push_back(2);
         return true;
     }));
@@ -198,7 +198,8 @@ TEST_F(DirectorTest, FramesRunSlicedWorkUntilItIsDone) {
     BackgroundWork::setEnabled(true);
     // The browser build has no workers to turn back on: there sliced work is
     // all there is.
-    EXPECT_EQ(BackgroundWork::postSlices([] { return true; }), !BackgroundWork::available())
+    EXPECT_EQ(BackgroundWork::postSlices([](const BackgroundWork::SliceClock&) { return true; }),
+              !BackgroundWork::available())
         << "with workers, work is posted whole";
     BackgroundWork::drain();
 }

@@ -41,12 +41,12 @@ public:
     [[nodiscard]] static bool busy();
 
     /// Where there are no workers: work cut into slices, each call of
-    /// `slice` doing a little of it and returning true once it is all done.
+    /// `slice` (told of its frame, see SliceClock) doing a little of it and
+    /// returning true once it is all done.
     /// Slices run on the engine thread between frames (runSlices()), in the
     /// order posted. False, and nothing is taken, when there are workers:
     /// post() the work instead.
     static bool postSlices(std::function<bool(const SliceClock&)> slice);
-    static bool postSlices(std::function<bool()> slice);
     /// Engine thread: runs slices for about `seconds` (at least one, when
     /// any are waiting), leaving those posted since the last call for the
     /// next. The director calls it after every frame, with the frame's game
