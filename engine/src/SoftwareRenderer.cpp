@@ -395,11 +395,16 @@ bool sameQuad(const QuadCommand& x, const QuadCommand& y) {
 constexpr double kCutCoveredShare = 0.5;
 /// Whether draws leave out what later opaque copies cover (tests turn it off).
 std::atomic<bool> g_skipCovered{true};
+/// Whether turned quads pass over the pixels their source's clear texels
+/// reach alone (tests turn it off).
+std::atomic<bool> g_passClear{true};
 }  // namespace
 
 // --- public functions ------------------------------------------------------------------------
 
 void SoftwareRenderer::skipCovered(bool on) { g_skipCovered.store(on, std::memory_order_relaxed); }
+
+void SoftwareRenderer::passClearTexels(bool on) { g_passClear.store(on, std::memory_order_relaxed); }
 
 void SoftwareRenderer::limitSpanWidth(int pixels) {
     g_spanWidth.store(pixels >= 8 ? 8 : pixels >= 4 ? 4 : 1, std::memory_order_relaxed);
@@ -701,14 +706,18 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
         int stride = tex.pixelsWide(), border = 0;
         SpanPaint spans = paint;
         if (subW * subH <= kFramedMaxPixels) {
-            float clearShare = 0.f;
+            Texture2D::RegionInk ink;
             const auto frame = paint.pad ? Texture2D::Frame::Edges : Texture2D::Frame::Clear;
-            if (const std::uint32_t* framed =
-                    tex.framedRegion(sx0, sy0, subW, subH, kFrameBorder, &clearShare, frame)) {
+            if (const std::uint32_t* framed = tex.framedRegion(sx0, sy0, subW, subH, kFrameBorder, &ink, frame)) {
                 src = framed;
                 stride = subW + 2 * kFrameBorder;
                 border = kFrameBorder;
-                spans.mostlyClear = clearShare >= kMostlyClear;
+                spans.mostlyClear = ink.clearShare >= kMostlyClear;
+                // Where a sparkle's or a dot's clear corners are, its samples
+                // paint nothing: the loop passes over them.
+                if (ink.any && !paint.pad && g_passClear.load(std::memory_order_relaxed))
+                    spans.reach = InkReach::around(ink.colMin, ink.colMax, ink.rowMin, ink.rowMax, ink.sumMin,
+                                                   ink.sumMax, ink.diffMin, ink.diffMax);
             }
         }
         m_compositedPixels +=

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "engine/BackgroundWork.h"
@@ -549,7 +550,7 @@ void Texture2D::tintPixels(const std::uint32_t* from, std::uint32_t* to, std::si
     for (; i < count; ++i) to[i] = tintPixel(from[i], tint.r, tint.g, tint.b);
 }
 
-const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int border, float* clearShare,
+const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int border, RegionInk* ink,
                                              Frame frame) const {
     ensurePixels();
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || border < 0 || x > m_width - w || y > m_height - h) return nullptr;
@@ -557,11 +558,12 @@ const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int bor
     const std::size_t corner = static_cast<std::size_t>(border) * stride + static_cast<std::size_t>(border);
     FramedRegion& f = m_framed[frame == Frame::Edges ? 1 : 0];
     if (f.border == border && f.x == x && f.y == y && f.w == w && f.h == h && f.version == m_version) {
-        if (clearShare) *clearShare = f.clearShare;
+        if (ink) *ink = f.ink;
         return f.pixels.data() + corner;
     }
     f.pixels.assign(stride * (static_cast<std::size_t>(h) + 2 * static_cast<std::size_t>(border)), 0u);
     std::size_t clear = 0;
+    RegionInk found;
     for (int row = 0; row < h; ++row) {
         const std::uint32_t* from =
             m_pixels.data() + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(m_width) + x;
@@ -572,6 +574,25 @@ const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int bor
             std::fill(to + w, to + w + border, from[w - 1]);
         }
         clear += static_cast<std::size_t>(std::count(from, from + w, 0u));
+        // The row's first and last texels that are not clear bound all of
+        // its own along each of the four directions.
+        int first = 0, last = w - 1;
+        while (first < w && from[first] == 0u) ++first;
+        if (first == w) continue;
+        while (from[last] == 0u) --last;
+        if (!found.any) {
+            found.any = true;
+            found.colMin = found.sumMin = found.diffMin = std::numeric_limits<int>::max();
+            found.colMax = found.sumMax = found.diffMax = std::numeric_limits<int>::min();
+            found.rowMin = row;
+        }
+        found.rowMax = row;
+        found.colMin = std::min(found.colMin, first);
+        found.colMax = std::max(found.colMax, last);
+        found.sumMin = std::min(found.sumMin, first + row);
+        found.sumMax = std::max(found.sumMax, last + row);
+        found.diffMin = std::min(found.diffMin, first - row);
+        found.diffMax = std::max(found.diffMax, last - row);
     }
     if (frame == Frame::Edges) {
         // The rows above and below repeat the first and last rows, their
@@ -583,8 +604,9 @@ const std::uint32_t* Texture2D::framedRegion(int x, int y, int w, int h, int bor
             std::copy(bottom, bottom + stride, bottom + static_cast<std::size_t>(k) * stride);
         }
     }
-    f.clearShare = static_cast<float>(double(clear) / (double(w) * double(h)));
-    if (clearShare) *clearShare = f.clearShare;
+    found.clearShare = static_cast<float>(double(clear) / (double(w) * double(h)));
+    f.ink = found;
+    if (ink) *ink = f.ink;
     f.x = x;
     f.y = y;
     f.w = w;

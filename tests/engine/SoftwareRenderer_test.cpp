@@ -725,6 +725,94 @@ TEST(SoftwareRendererSpans, TheWideLoopsPaintWhatTheScalarOneDoes) {
     AutoreleasePool::drain();
 }
 
+// Turned quads pass over the pixels that only their source's clear texels
+// reach (a sparkle's or a dot's clear corners). Were that reach drawn too
+// tight, a rim pixel would lose the faint edge of a texel's bilinear weight:
+// so every case is drawn with and without it and the frames compared byte
+// for byte, at angles where the loop's diagonal bounds fall flat (45 and 135
+// degrees) or its row bounds do (0 and 90), and at shrinking and growing
+// scales. The sources put their ink in one texel, in a corner, in a thin
+// diagonal, and in colour without alpha, which ADD still paints.
+TEST(SoftwareRendererSpans, PassingOverClearTexelsChangesNoPixel) {
+    constexpr int kFrame = 96, kSide = 20;
+    const auto source = [](const std::function<std::uint32_t(int, int)>& at) {
+        std::vector<std::uint32_t> px(kSide * kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) px[y * kSide + x] = at(x, y);
+        return RefPtr<Texture2D>(Texture2D::createWithPixels(px, kSide, kSide));
+    };
+    const auto opaque = [](int x, int y) {
+        return packPremultiplied(
+            {static_cast<std::uint8_t>(40 + x * 9), static_cast<std::uint8_t>(200 - y * 7), 90, 255});
+    };
+    RefPtr<Texture2D> lone = source([&](int x, int y) { return x == 13 && y == 6 ? opaque(x, y) : 0u; });
+    RefPtr<Texture2D> corner = source([&](int x, int y) { return x + y < 5 ? opaque(x, y) : 0u; });
+    RefPtr<Texture2D> diagonal = source([&](int x, int y) { return std::abs(x - y) <= 1 ? opaque(x, y) : 0u; });
+    RefPtr<Texture2D> glow = source([](int x, int y) {
+        const int d = std::abs(2 * x - kSide) + std::abs(2 * y - kSide);
+        return d < kSide / 2 ? 0x00406080u : 0u;  // colour, no alpha
+    });
+    std::vector<std::uint32_t> backdrop(kFrame * kFrame);
+    for (int i = 0; i < kFrame * kFrame; ++i)
+        backdrop[i] = packPremultiplied({static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i / 7), 120, 255});
+    RefPtr<Texture2D> bg(Texture2D::createWithPixels(backdrop, kFrame, kFrame));
+    struct Case {
+        const char* name;
+        Texture2D* texture;
+        bool additive;
+    };
+    const Case cases[] = {
+        {"one texel", lone.get(), false},       {"a corner", corner.get(), false},
+        {"a diagonal", diagonal.get(), false},  {"colour without alpha, added", glow.get(), true},
+        {"one texel, added", lone.get(), true},
+    };
+    constexpr double kDegrees[] = {0.01, 17, 45, 90, 135, 200, -63};
+    constexpr double kScales[] = {0.4, 1.0, 2.7};
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> frames[2];
+        unsigned long long composited[2] = {};
+        for (int pass = 0; pass < 2; ++pass) {
+            SoftwareRenderer::passClearTexels(pass == 0);
+            SoftwareRenderer r;
+            r.beginFrame(kFrame, kFrame);
+            r.drawQuad(backdropQuad(bg.get(), kFrame));
+            int k = 0;
+            for (double degrees : kDegrees)
+                for (double scale : kScales) {
+                    const double rad = degrees * 3.14159265358979 / 180.0;
+                    const double cs = std::cos(rad) * scale, sn = std::sin(rad) * scale;
+                    // Spread over the frame at sub-pixel places.
+                    const double cx = 14 + (k % 5) * 17.3, cy = 14 + (k / 5) * 17.1, h = kSide / 2.0;
+                    ++k;
+                    QuadCommand q;
+                    q.texture = c.texture;
+                    q.source = Rect(0, 0, kSide, kSide);
+                    q.size = Size(kSide, kSide);
+                    q.toTarget = {float(cs),
+                                  float(sn),
+                                  float(sn),
+                                  float(-cs),
+                                  float(cx - cs * h - sn * h),
+                                  float(cy - sn * h + cs * h)};
+                    q.color = c.additive ? Color3B{255, 255, 255} : Color3B{250, 180, 255};
+                    q.opacity = 230;
+                    q.blend = c.additive ? BlendFunc::additive() : BlendFunc::normal();
+                    r.drawQuad(q);
+                }
+            r.endFrame();
+            frames[pass].assign(r.frame().pixels, r.frame().pixels + kFrame * kFrame);
+            composited[pass] = r.compositedPixels();
+        }
+        SoftwareRenderer::passClearTexels(true);
+        int differing = 0;
+        for (int p = 0; p < kFrame * kFrame; ++p) differing += frames[0][p] != frames[1][p];
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_NE(frames[1], backdrop) << c.name << ": the quads land on the frame";
+        EXPECT_EQ(composited[0], composited[1]) << c.name << ": pixels passed over count as composited";
+    }
+    AutoreleasePool::drain();
+}
+
 // Unturned quads at whole-pixel scale (sprites at fractional positions, the
 // page turn's mirrored flap, and whole-pixel copies too in the browser build
 // and natively with AVX2, whose rows of 20 here take its eight-wide copy)

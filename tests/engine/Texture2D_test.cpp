@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -189,14 +190,18 @@ TEST_F(Texture2DTest, FramedRegionsHoldTheRegionInTheirFrameAndFollowChanges) {
     // The share of clear texels comes with the copy, a cached one too, and
     // follows changes: it decides whether the span loop looks for clear groups.
     for (int i = 0; i < kW; ++i) t->mutableData()[i] = 0u;  // the top row clear
-    float share = -1.f;
-    ASSERT_NE(t->framedRegion(0, 0, kW, kH, 2, &share), nullptr);
-    EXPECT_FLOAT_EQ(share, 1.f / kH);
-    share = -1.f;
-    ASSERT_NE(t->framedRegion(0, 0, kW, kH, 2, &share), nullptr);
-    EXPECT_FLOAT_EQ(share, 1.f / kH) << "asked for again";
-    ASSERT_NE(t->framedRegion(0, 0, kW, 1, 2, &share), nullptr);
-    EXPECT_FLOAT_EQ(share, 1.f) << "the clear row alone";
+    Texture2D::RegionInk ink;
+    ink.clearShare = -1.f;
+    ASSERT_NE(t->framedRegion(0, 0, kW, kH, 2, &ink), nullptr);
+    EXPECT_FLOAT_EQ(ink.clearShare, 1.f / kH);
+    ink.clearShare = -1.f;
+    ASSERT_NE(t->framedRegion(0, 0, kW, kH, 2, &ink), nullptr);
+    EXPECT_FLOAT_EQ(ink.clearShare, 1.f / kH) << "asked for again";
+    EXPECT_TRUE(ink.any);
+    EXPECT_EQ(ink.rowMin, 1) << "the clear top row is outside the ink";
+    ASSERT_NE(t->framedRegion(0, 0, kW, 1, 2, &ink), nullptr);
+    EXPECT_FLOAT_EQ(ink.clearShare, 1.f) << "the clear row alone";
+    EXPECT_FALSE(ink.any) << "the clear row alone";
 
     struct Bad {
         int x, y, w, h, border;
@@ -205,6 +210,50 @@ TEST_F(Texture2DTest, FramedRegionsHoldTheRegionInTheirFrameAndFollowChanges) {
                          Bad{0, 0, 1, 1, -1}})
         EXPECT_EQ(t->framedRegion(b.x, b.y, b.w, b.h, b.border), nullptr)
             << b.x << "," << b.y << " " << b.w << "x" << b.h << " border " << b.border;
+}
+
+// Where a region's texels are not clear, along the four directions the span
+// loop narrows turned rows by: the extremes of column, row, their sum and
+// their difference, region-relative, a texel with colour but no alpha (an
+// additive glow) counted as ink.
+TEST_F(Texture2DTest, FramedRegionsTellWhereTheirInkLies) {
+    constexpr int kSide = 7;
+    std::vector<std::uint32_t> px(kSide * kSide, 0u);
+    const auto ink = [&](int col, int row, std::uint32_t v) { px[row * kSide + col] = v; };
+    ink(3, 1, 0xff102030u);
+    ink(1, 3, 0x80080808u);
+    ink(5, 4, 0x00002000u);  // colour without alpha
+    ink(2, 5, 0xffffffffu);
+    Texture2D* t = Texture2D::createWithPixels(px, kSide, kSide);
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        const char* name;
+        int x, y, w, h;
+        std::array<int, 8> want;  // column, row, sum and difference: least, most
+    };
+    const Case cases[] = {
+        {"whole", 0, 0, kSide, kSide, {1, 5, 1, 5, 4, 9, -3, 2}},
+        {"offset region", 2, 1, 4, 4, {1, 3, 0, 3, 1, 6, 0, 1}},
+        {"one texel", 3, 1, 1, 1, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Texture2D::RegionInk got;
+        ASSERT_NE(t->framedRegion(c.x, c.y, c.w, c.h, 2, &got), nullptr) << c.name;
+        ASSERT_TRUE(got.any) << c.name;
+        EXPECT_EQ((std::array<int, 8>{got.colMin, got.colMax, got.rowMin, got.rowMax, got.sumMin, got.sumMax,
+                                      got.diffMin, got.diffMax}),
+                  c.want)
+            << c.name;
+    }
+    Texture2D::RegionInk clear;
+    clear.any = true;
+    ASSERT_NE(t->framedRegion(4, 0, 3, 3, 2, &clear), nullptr);
+    EXPECT_FALSE(clear.any) << "a clear corner";
+    t->mutableData()[1 * kSide + 5] = 0xff000000u;
+    ASSERT_NE(t->framedRegion(4, 0, 3, 3, 2, &clear), nullptr);
+    EXPECT_TRUE(clear.any) << "changed since";
+    EXPECT_EQ(clear.colMin, 1);
+    EXPECT_EQ(clear.rowMin, 1);
 }
 
 // A copy in steady use is never evicted; a small picture keeps more copies

@@ -148,6 +148,10 @@ public:
     /// Whether quads that later opaque copies hide are left out (on by
     /// default; tests compare both). For the whole process.
     static void skipCovered(bool on);
+    /// Whether turned quads pass over the pixels that only their source's
+    /// clear texels reach (on by default; tests compare both). For the
+    /// whole process.
+    static void passClearTexels(bool on);
 
 private:
     struct Target {

@@ -183,15 +183,24 @@ public:
         Clear,  ///< transparent texels: a turned picture's soft rim
         Edges,  ///< the region's edge texels repeated outwards: reads clamped to the edge
     };
+    /// Where a region's texels that are not fully clear (not all zero) lie,
+    /// so that a draw can pass over what can only paint nothing.
+    struct RegionInk {
+        float clearShare = 0.f;  ///< the share of the region's texels that are fully clear (0..1)
+        bool any = false;        ///< whether any texel is not clear; the rest is set only then
+        /// Over those texels, region-relative: the least and the most column,
+        /// row, column + row and column - row (an octagon around them).
+        int colMin = 0, colMax = 0, rowMin = 0, rowMax = 0;
+        int sumMin = 0, sumMax = 0, diffMin = 0, diffMax = 0;
+    };
     /// A copy of the region (x, y, w, h) inside a frame of `border` texels
     /// on every side (see Frame), in rows of w + 2 border texels; the
     /// pointer names the region's own top-left texel. One region is kept for
     /// each kind of frame, the one last asked for, valid until the texture
     /// changes or another region or border is asked for with that frame;
-    /// nullptr when the region is not inside the texture. `clearShare`, when
-    /// given, receives the share of the region's texels that are fully clear
-    /// (0..1).
-    [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border, float* clearShare = nullptr,
+    /// nullptr when the region is not inside the texture. `ink`, when given,
+    /// receives where the region's texels are not clear (see RegionInk).
+    [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border, RegionInk* ink = nullptr,
                                                     Frame frame = Frame::Clear) const;
     /// Names a picture the compositor derives from the pixels (a scaled
     /// layer filtered once at the size it is drawn): what it was derived from
@@ -218,7 +227,7 @@ private:
         int x = 0, y = 0, w = 0, h = 0, border = -1;
         std::uint64_t version = 0;
         std::vector<std::uint32_t> pixels;
-        float clearShare = 0.f;
+        RegionInk ink;
     };
 
     struct DerivedCopy {

@@ -478,6 +478,27 @@ void warmRegion(const std::uint32_t* first, int rows, int cols, int stridePx) {
 
 // --- public functions ------------------------------------------------------------------------
 
+InkReach InkReach::around(int colMin, int colMax, int rowMin, int rowMax, int sumMin, int sumMax, int diffMin,
+                          int diffMax) {
+    // A texel reaches the samples within one texel of its centre along u
+    // and along v (beyond, its bilinear weight is zero): two along u + v and
+    // u - v. The loop's fixed-point steps drift from the exact sample by
+    // well under a hundredth of a texel across a frame's row; a sixteenth
+    // more covers that, and reaching too far only costs a few pixels.
+    constexpr double kReach = 1.0 + 1.0 / 16.0;
+    InkReach r;
+    r.known = true;
+    r.lo[0] = colMin + 0.5 - kReach;
+    r.hi[0] = colMax + 0.5 + kReach;
+    r.lo[1] = rowMin + 0.5 - kReach;
+    r.hi[1] = rowMax + 0.5 + kReach;
+    r.lo[2] = sumMin + 1.0 - 2 * kReach;
+    r.hi[2] = sumMax + 1.0 + 2 * kReach;
+    r.lo[3] = diffMin - 2 * kReach;
+    r.hi[3] = diffMax + 2 * kReach;
+    return r;
+}
+
 unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH, int srcStridePx, int border,
                                    std::uint32_t* dst, int dstStridePx, const Box& box, const Affine& s,
                                    const SpanPaint& paint) {
@@ -496,19 +517,24 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
     // paint nothing, so a bound that errs outwards changes no pixel: the
     // reciprocal is taken once per quad, and the bounds widened by far more
     // than its rounding.
-    const double invA = std::abs(s.a) < 1e-12 ? 0.0 : 1.0 / s.a;
-    const double invB = std::abs(s.b) < 1e-12 ? 0.0 : 1.0 / s.b;
-    const auto span = [](double at0, double step, double inverse, double limit, double& lo, double& hi) {
+    const auto inverseOf = [](double step) { return std::abs(step) < 1e-12 ? 0.0 : 1.0 / step; };
+    const double invA = inverseOf(s.a), invB = inverseOf(s.b);
+    const double invSum = inverseOf(s.a + s.b), invDiff = inverseOf(s.a - s.b);
+    // Narrows [lo, hi] to the pixels t at which at0 + step * t lies in
+    // (lower, upper).
+    const auto span = [](double at0, double step, double inverse, double lower, double upper, double& lo, double& hi) {
         if (inverse == 0.0) {
-            if (at0 <= -1.0 || at0 >= limit + 1.0) hi = lo - 1;  // nothing on this row
+            if (at0 <= lower || at0 >= upper) hi = lo - 1;  // nothing on this row
             return;
         }
         constexpr double kSlack = 1e-6;
-        double a = (-1.0 - at0) * inverse, b = (limit + 1.0 - at0) * inverse;
+        double a = (lower - at0) * inverse, b = (upper - at0) * inverse;
         if (a > b) std::swap(a, b);
         lo = std::max(lo, a - kSlack);
         hi = std::min(hi, b + kSlack);
     };
+    const InkReach& reach = paint.reach;
+    const bool reaches = reach.known && !paint.pad;
     const auto scalarPixel = [&](std::int64_t uf, std::int64_t vf, std::uint32_t& d) {
         const std::int64_t tx = uf >> 16, ty = vf >> 16;
         const auto fx = static_cast<std::uint32_t>((uf >> 8) & 0xff), fy = static_cast<std::uint32_t>((vf >> 8) & 0xff);
@@ -585,26 +611,46 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         int runFirst, runEnd;  // the part whose four texels are all inside
 #endif
     };
-    const auto planRow = [&](int y, RowPlan& plan) -> bool {
+    // 0 <= lo <= hi < box width, so truncation is floor, and ceil is one
+    // more where anything was cut off.
+    const auto firstOf = [](double lo) { return static_cast<int>(lo); };
+    const auto lastOf = [&](double hi) {
+        const int cut = static_cast<int>(hi);
+        return std::min(box.width() - 1, cut + (double(cut) < hi ? 1 : 0));
+    };
+    // Plans row y; `reached` gets the pixels of the row the quad reaches.
+    // False when none of them is to be painted.
+    const auto planRow = [&](int y, RowPlan& plan, unsigned long long& reached) -> bool {
         const double cy = y + 0.5;
         const double u0 = s.a * (box.x0 + 0.5) + s.c * cy + s.tx;  // texel space, centre-based
         const double v0 = s.b * (box.x0 + 0.5) + s.d * cy + s.ty;
         double lo = 0, hi = box.width() - 1;
         if (!paint.pad) {  // a padded source paints the whole box
-            span(u0, s.a, invA, srcW, lo, hi);
-            span(v0, s.b, invB, srcH, lo, hi);
+            span(u0, s.a, invA, -1.0, srcW + 1.0, lo, hi);
+            span(v0, s.b, invB, -1.0, srcH + 1.0, lo, hi);
         }
         if (hi < lo) return false;
-        // 0 <= lo <= hi < box width here, so truncation is floor, and ceil is
-        // one more where anything was cut off.
-        const int first = static_cast<int>(lo);
-        const int cut = static_cast<int>(hi);
-        const int last = std::min(box.width() - 1, cut + (double(cut) < hi ? 1 : 0));
+        const int reachFirst = firstOf(lo);
+        int first = reachFirst, last = lastOf(hi);
+        reached += static_cast<unsigned long long>(last - first + 1);
+        if (reaches) {
+            span(u0, s.a, invA, reach.lo[0], reach.hi[0], lo, hi);
+            span(v0, s.b, invB, reach.lo[1], reach.hi[1], lo, hi);
+            span(u0 + v0, s.a + s.b, invSum, reach.lo[2], reach.hi[2], lo, hi);
+            span(u0 - v0, s.a - s.b, invDiff, reach.lo[3], reach.hi[3], lo, hi);
+            if (hi < lo) return false;
+            first = firstOf(lo);
+            last = lastOf(hi);
+        }
         plan.first = first;
         plan.last = last;
-        // 16.16 fixed point of the sample minus half a texel, so floor() names the top-left texel.
-        plan.uf0 = roundHalfAway((u0 + s.a * first - 0.5) * kFixedOne);
-        plan.vf0 = roundHalfAway((v0 + s.b * first - 0.5) * kFixedOne);
+        // 16.16 fixed point of the sample minus half a texel, so floor() names
+        // the top-left texel. Rounded where the quad's row starts and stepped
+        // from there, so that where the ink lets the row start changes no
+        // sample.
+        const std::int64_t skipped = first - reachFirst;
+        plan.uf0 = roundHalfAway((u0 + s.a * reachFirst - 0.5) * kFixedOne) + skipped * du;
+        plan.vf0 = roundHalfAway((v0 + s.b * reachFirst - 0.5) * kFixedOne) + skipped * dv;
         plan.out = dst + static_cast<std::ptrdiff_t>(y) * dstStridePx + box.x0;
 #ifdef __SSE2__
         if (fours) {
@@ -662,18 +708,15 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
         for (; x <= last; ++x) scalarPixel(ufAt(x), vfAt(x), out[x]);
     };
     constexpr int kPlanRows = 32;
-    unsigned long long painted = 0;
+    unsigned long long reached = 0;
     for (int y0 = box.y0; y0 < box.y1; y0 += kPlanRows) {
         RowPlan plans[kPlanRows];
         const int y1 = std::min(box.y1, y0 + kPlanRows);
         int count = 0;
-        for (int y = y0; y < y1; ++y) count += planRow(y, plans[count]) ? 1 : 0;
-        for (int i = 0; i < count; ++i) {
-            paintRow(plans[i]);
-            painted += static_cast<unsigned long long>(plans[i].last - plans[i].first + 1);
-        }
+        for (int y = y0; y < y1; ++y) count += planRow(y, plans[count], reached) ? 1 : 0;
+        for (int i = 0; i < count; ++i) paintRow(plans[i]);
     }
-    return painted;
+    return reached;
 }
 
 }  // namespace engine::raster
