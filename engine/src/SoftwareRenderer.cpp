@@ -395,16 +395,15 @@ bool sameQuad(const QuadCommand& x, const QuadCommand& y) {
 constexpr double kCutCoveredShare = 0.5;
 /// Whether draws leave out what later opaque copies cover (tests turn it off).
 std::atomic<bool> g_skipCovered{true};
-/// Whether turned quads pass over the pixels their source's clear texels
-/// reach alone (tests turn it off).
-std::atomic<bool> g_passClear{true};
+/// Whether turned quads take their exact short cuts (tests turn them off).
+std::atomic<bool> g_turnedShortCuts{true};
 }  // namespace
 
 // --- public functions ------------------------------------------------------------------------
 
 void SoftwareRenderer::skipCovered(bool on) { g_skipCovered.store(on, std::memory_order_relaxed); }
 
-void SoftwareRenderer::passClearTexels(bool on) { g_passClear.store(on, std::memory_order_relaxed); }
+void SoftwareRenderer::turnedShortCuts(bool on) { g_turnedShortCuts.store(on, std::memory_order_relaxed); }
 
 void SoftwareRenderer::limitSpanWidth(int pixels) {
     g_spanWidth.store(pixels >= 8 ? 8 : pixels >= 4 ? 4 : 1, std::memory_order_relaxed);
@@ -705,6 +704,8 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
         const std::uint32_t* src = tex.data() + static_cast<std::size_t>(sy0) * tex.pixelsWide() + sx0;
         int stride = tex.pixelsWide(), border = 0;
         SpanPaint spans = paint;
+        const bool shortCuts = g_turnedShortCuts.load(std::memory_order_relaxed);
+        spans.wholeTexels = shortCuts;
         if (subW * subH <= kFramedMaxPixels) {
             Texture2D::RegionInk ink;
             const auto frame = paint.pad ? Texture2D::Frame::Edges : Texture2D::Frame::Clear;
@@ -715,7 +716,7 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
                 spans.mostlyClear = ink.clearShare >= kMostlyClear;
                 // Where a sparkle's or a dot's clear corners are, its samples
                 // paint nothing: the loop passes over them.
-                if (ink.any && !paint.pad && g_passClear.load(std::memory_order_relaxed))
+                if (ink.any && !paint.pad && shortCuts)
                     spans.reach = InkReach::around(ink.colMin, ink.colMax, ink.rowMin, ink.rowMax, ink.sumMin,
                                                    ink.sumMax, ink.diffMin, ink.diffMax);
             }

@@ -725,32 +725,43 @@ TEST(SoftwareRendererSpans, TheWideLoopsPaintWhatTheScalarOneDoes) {
     AutoreleasePool::drain();
 }
 
-// Turned quads pass over the pixels that only their source's clear texels
-// reach (a sparkle's or a dot's clear corners). Were that reach drawn too
-// tight, a rim pixel would lose the faint edge of a texel's bilinear weight:
-// so every case is drawn with and without it and the frames compared byte
-// for byte, at angles where the loop's diagonal bounds fall flat (45 and 135
-// degrees) or its row bounds do (0 and 90), and at shrinking and growing
-// scales. The sources put their ink in one texel, in a corner, in a thin
-// diagonal, and in colour without alpha, which ADD still paints.
-TEST(SoftwareRendererSpans, PassingOverClearTexelsChangesNoPixel) {
-    constexpr int kFrame = 96, kSide = 20;
-    const auto source = [](const std::function<std::uint32_t(int, int)>& at) {
-        std::vector<std::uint32_t> px(kSide * kSide);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) px[y * kSide + x] = at(x, y);
-        return RefPtr<Texture2D>(Texture2D::createWithPixels(px, kSide, kSide));
+// Turned quads take two short cuts that must change no pixel: they pass over
+// the pixels that only their source's clear texels reach (a sparkle's or a
+// dot's clear corners), and a quarter turn on whole pixels (a guide arrow
+// standing up) reads its texels straight rather than through the filter.
+// Were the reach drawn too tight, a rim pixel would lose the faint edge of a
+// texel's bilinear weight; were a straight read a texel off, a whole column
+// would shift. So every case is drawn with and without them and the frames
+// compared byte for byte: angles where the reach's diagonal bounds fall flat
+// (45 and 135 degrees) or its row bounds do (0 and 90), shrinking and growing
+// scales, quarter turns either way, mirrored, on whole pixels, half off the
+// frame, and a hair off whole pixels (through the filter then). The sources
+// put their ink in one texel, in a corner, in a thin diagonal, in colour
+// without alpha (which ADD still paints), and all over a source too large
+// for a framed copy.
+TEST(SoftwareRendererSpans, TurnedShortCutsChangeNoPixel) {
+    constexpr int kFrame = 96, kSide = 20, kLargeSide = 260;
+    const auto source = [](int side, const std::function<std::uint32_t(int, int)>& at) {
+        std::vector<std::uint32_t> px(std::size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) px[std::size_t(y) * side + x] = at(x, y);
+        return RefPtr<Texture2D>(Texture2D::createWithPixels(px, side, side));
     };
     const auto opaque = [](int x, int y) {
-        return packPremultiplied(
-            {static_cast<std::uint8_t>(40 + x * 9), static_cast<std::uint8_t>(200 - y * 7), 90, 255});
+        return packPremultiplied({static_cast<std::uint8_t>(40 + x * 9), static_cast<std::uint8_t>(200 - y * 7),
+                                  static_cast<std::uint8_t>(x * y), 255});
     };
-    RefPtr<Texture2D> lone = source([&](int x, int y) { return x == 13 && y == 6 ? opaque(x, y) : 0u; });
-    RefPtr<Texture2D> corner = source([&](int x, int y) { return x + y < 5 ? opaque(x, y) : 0u; });
-    RefPtr<Texture2D> diagonal = source([&](int x, int y) { return std::abs(x - y) <= 1 ? opaque(x, y) : 0u; });
-    RefPtr<Texture2D> glow = source([](int x, int y) {
+    RefPtr<Texture2D> lone = source(kSide, [&](int x, int y) { return x == 13 && y == 6 ? opaque(x, y) : 0u; });
+    RefPtr<Texture2D> corner = source(kSide, [&](int x, int y) { return x + y < 5 ? opaque(x, y) : 0u; });
+    RefPtr<Texture2D> diagonal = source(kSide, [&](int x, int y) { return std::abs(x - y) <= 1 ? opaque(x, y) : 0u; });
+    RefPtr<Texture2D> glow = source(kSide, [](int x, int y) {
         const int d = std::abs(2 * x - kSide) + std::abs(2 * y - kSide);
         return d < kSide / 2 ? 0x00406080u : 0u;  // colour, no alpha
+    });
+    RefPtr<Texture2D> large = source(kLargeSide, [&](int x, int y) {
+        return (x / 7 + y / 5) % 3 == 0 ? 0u
+                                        : packPremultiplied({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                                             static_cast<std::uint8_t>(x ^ y), 180});
     });
     std::vector<std::uint32_t> backdrop(kFrame * kFrame);
     for (int i = 0; i < kFrame * kFrame; ++i)
@@ -764,46 +775,65 @@ TEST(SoftwareRendererSpans, PassingOverClearTexelsChangesNoPixel) {
     const Case cases[] = {
         {"one texel", lone.get(), false},       {"a corner", corner.get(), false},
         {"a diagonal", diagonal.get(), false},  {"colour without alpha, added", glow.get(), true},
-        {"one texel, added", lone.get(), true},
+        {"one texel, added", lone.get(), true}, {"a large source", large.get(), false},
     };
-    constexpr double kDegrees[] = {0.01, 17, 45, 90, 135, 200, -63};
-    constexpr double kScales[] = {0.4, 1.0, 2.7};
+    struct Place {
+        double degrees, scale, cx, cy;
+        bool mirrored;
+    };
+    std::vector<Place> places;
+    int k = 0;
+    for (double degrees : {0.01, 17.0, 45.0, 90.0, 135.0, 200.0, -63.0})
+        for (double scale : {0.4, 1.0, 2.7}) {
+            // Spread over the frame at sub-pixel places.
+            places.push_back({degrees, scale, 14 + (k % 5) * 17.3, 14 + (k / 5) * 17.1, false});
+            ++k;
+        }
+    for (double degrees : {90.0, -90.0, 270.0})
+        for (bool mirrored : {false, true}) {
+            places.push_back({degrees, 1.0, 30.0 + k % 4 * 13, 20.0 + k % 3 * 19, mirrored});  // whole pixels
+            ++k;
+        }
+    places.push_back({90, 1.0, 3.0, 60.0, false});          // half off the frame's left
+    places.push_back({-90, 1.0, 50.0, 93.0, true});         // and its foot
+    places.push_back({90, 1.0, 61.0 + 1e-3, 40.0, false});  // a hair off whole pixels
     for (const Case& c : cases) {
+        const double side = c.texture->pixelsWide(), h = side / 2;
+        const double shrink = side > kSide ? 0.2 : 1.0;  // the large source at a fifth but for quarter turns
         std::vector<std::uint32_t> frames[2];
         unsigned long long composited[2] = {};
         for (int pass = 0; pass < 2; ++pass) {
-            SoftwareRenderer::passClearTexels(pass == 0);
+            SoftwareRenderer::turnedShortCuts(pass == 0);
             SoftwareRenderer r;
             r.beginFrame(kFrame, kFrame);
             r.drawQuad(backdropQuad(bg.get(), kFrame));
-            int k = 0;
-            for (double degrees : kDegrees)
-                for (double scale : kScales) {
-                    const double rad = degrees * 3.14159265358979 / 180.0;
-                    const double cs = std::cos(rad) * scale, sn = std::sin(rad) * scale;
-                    // Spread over the frame at sub-pixel places.
-                    const double cx = 14 + (k % 5) * 17.3, cy = 14 + (k / 5) * 17.1, h = kSide / 2.0;
-                    ++k;
-                    QuadCommand q;
-                    q.texture = c.texture;
-                    q.source = Rect(0, 0, kSide, kSide);
-                    q.size = Size(kSide, kSide);
-                    q.toTarget = {float(cs),
-                                  float(sn),
-                                  float(sn),
-                                  float(-cs),
-                                  float(cx - cs * h - sn * h),
-                                  float(cy - sn * h + cs * h)};
-                    q.color = c.additive ? Color3B{255, 255, 255} : Color3B{250, 180, 255};
-                    q.opacity = 230;
-                    q.blend = c.additive ? BlendFunc::additive() : BlendFunc::normal();
-                    r.drawQuad(q);
-                }
+            for (const Place& at : places) {
+                const double scale = at.scale == 1.0 ? 1.0 : at.scale * shrink;
+                const double rad = at.degrees * 3.14159265358979 / 180.0;
+                const double cs = std::cos(rad) * scale, sn = std::sin(rad) * scale;
+                const double m = at.mirrored ? -1.0 : 1.0;
+                QuadCommand q;
+                q.texture = c.texture;
+                q.source = Rect(0, 0, float(side), float(side));
+                q.size = Size(float(side), float(side));
+                // The quad's centre at (cx, cy) of the frame, its y axis
+                // turned downwards as the frame's, its x axis mirrored or not.
+                q.toTarget = {float(m * cs),
+                              float(m * sn),
+                              float(sn),
+                              float(-cs),
+                              float(at.cx - m * cs * h - sn * h),
+                              float(at.cy - m * sn * h + cs * h)};
+                q.color = c.additive ? Color3B{255, 255, 255} : Color3B{250, 180, 255};
+                q.opacity = 230;
+                q.blend = c.additive ? BlendFunc::additive() : BlendFunc::normal();
+                r.drawQuad(q);
+            }
             r.endFrame();
             frames[pass].assign(r.frame().pixels, r.frame().pixels + kFrame * kFrame);
             composited[pass] = r.compositedPixels();
         }
-        SoftwareRenderer::passClearTexels(true);
+        SoftwareRenderer::turnedShortCuts(true);
         int differing = 0;
         for (int p = 0; p < kFrame * kFrame; ++p) differing += frames[0][p] != frames[1][p];
         EXPECT_EQ(differing, 0) << c.name;

@@ -148,10 +148,12 @@ public:
     /// Whether quads that later opaque copies hide are left out (on by
     /// default; tests compare both). For the whole process.
     static void skipCovered(bool on);
-    /// Whether turned quads pass over the pixels that only their source's
-    /// clear texels reach (on by default; tests compare both). For the
+    /// Whether turned quads take their exact short cuts (on by default;
+    /// tests compare both): passing over the pixels that only their
+    /// source's clear texels reach, and reading whole texels straight where
+    /// a quarter turn on whole pixels lands every sample on one. For the
     /// whole process.
-    static void passClearTexels(bool on);
+    static void turnedShortCuts(bool on);
 
 private:
     struct Target {

@@ -106,22 +106,9 @@ struct FourPaint {
           skipClear(p.mostlyClear) {}
 };
 
-/// Four samples filtered from their texels (top-left, top-right, bottom-left,
-/// bottom-right of each, a lane each) at their weights fx, fy (see weights()),
-/// then tinted, faded and painted onto out[0..3]: paintPixel four at a time.
-inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx, __m128i fy, std::uint32_t* out,
-                      const FourPaint& k) {
-    // Nothing to paint where all sixteen texels are clear (most of a
-    // sparkle's box): the sum would be clear too.
-    if (k.skipClear) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(tl, tr), _mm_or_si128(bl, br));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) return;
-    }
-    const __m128i ifx = _mm_sub_epi16(k.w256, fx), ify = _mm_sub_epi16(k.w256, fy);
-    __m128i rb = lerp16(lerp16(_mm_and_si128(tl, k.laneMask), _mm_and_si128(tr, k.laneMask), fx, ifx),
-                        lerp16(_mm_and_si128(bl, k.laneMask), _mm_and_si128(br, k.laneMask), fx, ifx), fy, ify);
-    __m128i ag = lerp16(lerp16(_mm_srli_epi16(tl, 8), _mm_srli_epi16(tr, 8), fx, ifx),
-                        lerp16(_mm_srli_epi16(bl, 8), _mm_srli_epi16(br, 8), fx, ifx), fy, ify);
+/// Four filtered samples, their blue and red (rb) and green and alpha (ag)
+/// in 16-bit lanes, tinted, faded and painted onto out[0..3].
+inline void paintSamplesFour(__m128i rb, __m128i ag, std::uint32_t* out, const FourPaint& k) {
     if (k.scaled) {
         // A factor of 255 leaves its lane as it is, so tint and opacity go
         // together whenever either differs.
@@ -145,6 +132,33 @@ inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx
     const __m128i kept =
         _mm_or_si128(scale16(_mm_and_si128(d, k.laneMask), inv), _mm_slli_epi16(scale16(_mm_srli_epi16(d, 8), inv), 8));
     _mm_storeu_si128(at4, _mm_adds_epu8(p, kept));
+}
+
+/// Four samples filtered from their texels (top-left, top-right, bottom-left,
+/// bottom-right of each, a lane each) at their weights fx, fy (see weights()),
+/// then tinted, faded and painted onto out[0..3]: paintPixel four at a time.
+inline void paintFour(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fx, __m128i fy, std::uint32_t* out,
+                      const FourPaint& k) {
+    // Nothing to paint where all sixteen texels are clear (most of a
+    // sparkle's box): the sum would be clear too.
+    if (k.skipClear) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(tl, tr), _mm_or_si128(bl, br));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) return;
+    }
+    const __m128i ifx = _mm_sub_epi16(k.w256, fx), ify = _mm_sub_epi16(k.w256, fy);
+    const __m128i rb = lerp16(lerp16(_mm_and_si128(tl, k.laneMask), _mm_and_si128(tr, k.laneMask), fx, ifx),
+                              lerp16(_mm_and_si128(bl, k.laneMask), _mm_and_si128(br, k.laneMask), fx, ifx), fy, ify);
+    const __m128i ag = lerp16(lerp16(_mm_srli_epi16(tl, 8), _mm_srli_epi16(tr, 8), fx, ifx),
+                              lerp16(_mm_srli_epi16(bl, 8), _mm_srli_epi16(br, 8), fx, ifx), fy, ify);
+    paintSamplesFour(rb, ag, out, k);
+}
+
+/// Four whole texels as samples, painted onto out[0..3] as paintFour paints
+/// them: a sample whose two weights are zero is its top-left texel, to the
+/// bit, on every path.
+inline void paintTexelsFour(__m128i texels, std::uint32_t* out, const FourPaint& k) {
+    if (k.skipClear && _mm_movemask_epi8(_mm_cmpeq_epi32(texels, _mm_setzero_si128())) == 0xffff) return;
+    paintSamplesFour(_mm_and_si128(texels, k.laneMask), _mm_srli_epi16(texels, 8), out, k);
 }
 
 /// Paints a run four pixels a step. The texel indices come from the
@@ -235,6 +249,18 @@ void paintRunFour(const TurnedRun& run, const RunSteps& steps, const FourPaint& 
     if (rest > 1) tail[1] = scratch[1];
     if (rest > 2) tail[2] = scratch[2];
 }
+
+/// A row's whole texels, one a pixel and `step` texels apart from p on,
+/// painted onto out four a step (see paintTexelsFour). Returns the pixels
+/// done, a multiple of four; the rest is the caller's.
+int paintTexelRunFour(const std::uint32_t* p, std::ptrdiff_t step, std::uint32_t* out, int n, const FourPaint& k) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4, p += 4 * step)
+        paintTexelsFour(_mm_setr_epi32(static_cast<int>(p[0]), static_cast<int>(p[step]), static_cast<int>(p[2 * step]),
+                                       static_cast<int>(p[3 * step])),
+                        out + i, k);
+    return i;
+}
 #endif
 
 #ifdef TAVOLIN_WIDE_SPANS
@@ -255,21 +281,9 @@ struct EightPaint {
           skipClear(k.skipClear) {}
 };
 
-/// paintFour for eight samples (the first four in the low half).
-TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintEight(__m256i tl, __m256i tr, __m256i bl, __m256i br,
-                                                                   __m256i fx, __m256i fy, std::uint32_t* out,
-                                                                   const EightPaint& k) {
-    if (k.skipClear) {
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(any, _mm256_setzero_si256())) == -1) return;
-    }
-    const __m256i laneMask = k.laneMask;
-    const __m256i w256 = _mm256_set1_epi16(256);
-    const __m256i ifx = _mm256_sub_epi16(w256, fx), ify = _mm256_sub_epi16(w256, fy);
-    __m256i rb = lerp16x2(lerp16x2(_mm256_and_si256(tl, laneMask), _mm256_and_si256(tr, laneMask), fx, ifx),
-                          lerp16x2(_mm256_and_si256(bl, laneMask), _mm256_and_si256(br, laneMask), fx, ifx), fy, ify);
-    __m256i ag = lerp16x2(lerp16x2(_mm256_srli_epi16(tl, 8), _mm256_srli_epi16(tr, 8), fx, ifx),
-                          lerp16x2(_mm256_srli_epi16(bl, 8), _mm256_srli_epi16(br, 8), fx, ifx), fy, ify);
+/// paintSamplesFour for eight samples (the first four in the low half).
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintSamplesEight(__m256i rb, __m256i ag, std::uint32_t* out,
+                                                                          const EightPaint& k) {
     if (k.scaled) {
         rb = scale16x2(scale16x2(rb, k.tintRB), k.opacity);
         ag = scale16x2(scale16x2(ag, k.tintAG), k.opacity);
@@ -284,9 +298,34 @@ TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintEight(__m256i tl, _
     const __m256i alpha =
         _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ag, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
     const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
-    const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, laneMask), inv),
+    const __m256i kept = _mm256_or_si256(scale16x2(_mm256_and_si256(d, k.laneMask), inv),
                                          _mm256_slli_epi16(scale16x2(_mm256_srli_epi16(d, 8), inv), 8));
     _mm256_storeu_si256(at8, _mm256_adds_epu8(p, kept));
+}
+
+/// paintFour for eight samples (the first four in the low half).
+TAVOLIN_AVX2 inline __attribute__((always_inline)) void paintEight(__m256i tl, __m256i tr, __m256i bl, __m256i br,
+                                                                   __m256i fx, __m256i fy, std::uint32_t* out,
+                                                                   const EightPaint& k) {
+    if (k.skipClear) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(any, _mm256_setzero_si256())) == -1) return;
+    }
+    const __m256i laneMask = k.laneMask;
+    const __m256i w256 = _mm256_set1_epi16(256);
+    const __m256i ifx = _mm256_sub_epi16(w256, fx), ify = _mm256_sub_epi16(w256, fy);
+    const __m256i rb =
+        lerp16x2(lerp16x2(_mm256_and_si256(tl, laneMask), _mm256_and_si256(tr, laneMask), fx, ifx),
+                 lerp16x2(_mm256_and_si256(bl, laneMask), _mm256_and_si256(br, laneMask), fx, ifx), fy, ify);
+    const __m256i ag = lerp16x2(lerp16x2(_mm256_srli_epi16(tl, 8), _mm256_srli_epi16(tr, 8), fx, ifx),
+                                lerp16x2(_mm256_srli_epi16(bl, 8), _mm256_srli_epi16(br, 8), fx, ifx), fy, ify);
+    paintSamplesEight(rb, ag, out, k);
+}
+
+/// paintTexelsFour for eight texels.
+TAVOLIN_AVX2 inline void paintTexelsEight(__m256i texels, std::uint32_t* out, const EightPaint& k) {
+    if (k.skipClear && _mm256_movemask_epi8(_mm256_cmpeq_epi32(texels, _mm256_setzero_si256())) == -1) return;
+    paintSamplesEight(_mm256_and_si256(texels, k.laneMask), _mm256_srli_epi16(texels, 8), out, k);
 }
 
 /// A group's four texel indices (see paintRunFour).
@@ -393,6 +432,22 @@ TAVOLIN_AVX2 void paintRunEight(const TurnedRun& run, const RunSteps& steps, con
     left.u += std::uint32_t(whole) * std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(steps.laneU, 4)));
     left.v += std::uint32_t(whole) * std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(steps.laneV, 4)));
     paintRunFour<kNearUnit>(left, steps, four);
+}
+#endif
+
+#ifdef TAVOLIN_WIDE_SPANS
+/// paintTexelRunFour eight a step.
+TAVOLIN_AVX2 int paintTexelRunEight(const std::uint32_t* p, std::ptrdiff_t step, std::uint32_t* out, int n,
+                                    const FourPaint& four) {
+    const EightPaint k(four);
+    int i = 0;
+    for (; i + 8 <= n; i += 8, p += 8 * step)
+        paintTexelsEight(_mm256_setr_epi32(static_cast<int>(p[0]), static_cast<int>(p[step]),
+                                           static_cast<int>(p[2 * step]), static_cast<int>(p[3 * step]),
+                                           static_cast<int>(p[4 * step]), static_cast<int>(p[5 * step]),
+                                           static_cast<int>(p[6 * step]), static_cast<int>(p[7 * step])),
+                         out + i, k);
+    return i;
 }
 #endif
 
@@ -669,7 +724,52 @@ unsigned long long compositeTurned(const std::uint32_t* src, int srcW, int srcH,
 #endif
         return true;
     };
+    // A quarter turn at its own size (a guide arrow standing up) steps one
+    // whole texel a pixel, down or up a column. Placed on whole pixels, every
+    // sample of a row lands on a texel's centre, its weights zero, and is
+    // that texel to the bit: such a row reads its texels straight, one a
+    // pixel, rather than four through the filter. Beyond the source a
+    // sample is clear (its only texel is outside) and paints nothing.
+    constexpr std::int64_t kWholeTexel = std::int64_t(1) << 16;
+    const bool wholeSteps = paint.wholeTexels && !paint.pad &&
+                            ((du == 0 && std::abs(dv) == kWholeTexel) || (dv == 0 && std::abs(du) == kWholeTexel));
+    const auto paintTexelRow = [&](const RowPlan& plan) {
+        const std::int64_t stepU = du / kWholeTexel, stepV = dv / kWholeTexel;
+        const std::int64_t u0 = plan.uf0 / kWholeTexel, v0 = plan.vf0 / kWholeTexel;  // exact: no remainder
+        // The pixels k of the row (from its first) whose texel is inside.
+        std::int64_t lo = 0, hi = plan.last - plan.first;
+        const auto inside = [&](std::int64_t t0, std::int64_t step, std::int64_t limit) {
+            if (step == 0) {
+                if (t0 < 0 || t0 >= limit) hi = lo - 1;
+            } else if (step > 0) {
+                lo = std::max(lo, -t0);
+                hi = std::min(hi, limit - 1 - t0);
+            } else {
+                lo = std::max(lo, t0 - limit + 1);
+                hi = std::min(hi, t0);
+            }
+        };
+        inside(u0, stepU, srcW);
+        inside(v0, stepV, srcH);
+        if (lo > hi) return;
+        const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(stepU + stepV * srcStridePx);
+        const std::uint32_t* p = src + (v0 + stepV * lo) * srcStridePx + (u0 + stepU * lo);
+        std::uint32_t* out = plan.out + plan.first + lo;
+        const int n = static_cast<int>(hi - lo + 1);
+        int i = 0;
+#ifdef __SSE2__
+#ifdef TAVOLIN_WIDE_SPANS
+        if (wide) i = paintTexelRunEight(p, step, out, n, four);
+#endif
+        if (fours) i += paintTexelRunFour(p + i * step, step, out + i, n - i, four);
+#endif
+        for (; i < n; ++i) paintPixel(p[i * step], out[i], paint);
+    };
     const auto paintRow = [&](const RowPlan& plan) {
+        if (wholeSteps && (plan.uf0 % kWholeTexel) == 0 && (plan.vf0 % kWholeTexel) == 0) {
+            paintTexelRow(plan);
+            return;
+        }
         const int first = plan.first, last = plan.last;
         const std::int64_t uf0 = plan.uf0, vf0 = plan.vf0;
         std::uint32_t* out = plan.out;

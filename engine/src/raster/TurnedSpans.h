@@ -44,6 +44,10 @@ struct SpanPaint {
     /// Where the source's texels can paint at all (not with `pad`, whose
     /// samples beyond the source read its edge).
     InkReach reach{};
+    /// Rows whose every sample lands on a texel's centre (a quarter turn on
+    /// whole pixels) read those texels straight; false: through the filter
+    /// like any other row (the same pixels, for tests to compare).
+    bool wholeTexels = true;
     [[nodiscard]] bool tinted() const { return r != 255 || g != 255 || b != 255; }
 };
 
