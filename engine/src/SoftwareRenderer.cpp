@@ -69,6 +69,11 @@ constexpr bool kFillOwnLoop = false;
 /// browser's SIMD build. The plain browser build keeps pixman's paths.
 /// The largest such copy, in pixels (a quarter of a 1024 x 768 frame).
 constexpr unsigned long long kMaxScaledCopyPixels = 1024ull * 768 / 4;
+/// What a texture's derived copy holds, the last part of its key: a scaled
+/// quad filtered at the size it is drawn, or a picture filtered at the
+/// fraction of a pixel it is held at (the same limit on its size).
+constexpr std::int64_t kScaledCopy = 0;
+constexpr std::int64_t kLerpedCopy = 1;
 #ifdef __SSE2__
 constexpr bool kWalkScaledQuads = true;
 #else
@@ -912,9 +917,35 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
     constexpr bool wideOver = false;
 #endif
     const bool wideCopy = wideOver && !(tex.knownOpaque() && !tinted);
+    const std::uint32_t tintKey = (std::uint32_t(q.color.r) << 16) | (std::uint32_t(q.color.g) << 8) | q.color.b;
     if (walks &&
         (kWalkWholePixelCopies || wideCopy || onBlack || walk.sx < 0 || walk.sy < 0 || walk.wx != 0 || walk.wy != 0)) {
         const UnitMode mode = walkMode();
+        // A picture held still at a fraction of a pixel (the spa's figure,
+        // half a pixel down, frame after frame) is filtered once into a copy
+        // at its place, and the copy then goes as a whole-pixel copy: each
+        // pixel is the filtered sample the walk would paint, painted the same
+        // way, at the cost of a plain copy. A picture moving every frame only
+        // has its walk remembered, never copied (see Texture2D::derivedCopy).
+        if ((walk.wx != 0 || walk.wy != 0) && box.area() <= kMaxScaledCopyPixels) {
+            const std::int64_t steps = (std::int64_t(walk.sx + 1)) | (std::int64_t(walk.sy + 1) << 2) |
+                                       (std::int64_t(walk.wx) << 4) | (std::int64_t(walk.wy) << 12);
+            const Texture2D::DerivedKey key{sx0,       sy0,   subW,        subH,         tintKey, walk.col0,
+                                            walk.row0, steps, box.width(), box.height(), 0,       kLerpedCopy};
+            bool fill = false;
+            if (std::uint32_t* copy = tex.derivedCopy(key, static_cast<std::size_t>(box.area()), fill)) {
+                const int w = box.width(), h = box.height();
+                // Added onto clear pixels: the filtered texels as they are.
+                if (fill)
+                    compositeUnit(bits, subW, subH, strideBytes / 4, copy, w, Box{0, 0, w, h}, walk, 255u,
+                                  UnitMode::Add);
+                m_compositedPixels +=
+                    compositeUnit(copy, w, h, w, pixman_image_get_data(dst.image),
+                                  pixman_image_get_stride(dst.image) / 4, box, UnitWalk{}, q.opacity, mode);
+                ++m_drawCount;
+                return;
+            }
+        }
         inkParts(walk, [&](const Box& part, const UnitWalk& at) {
             compositeUnit(bits, subW, subH, strideBytes / 4, pixman_image_get_data(dst.image),
                           pixman_image_get_stride(dst.image) / 4, part, at, q.opacity, mode);
@@ -934,9 +965,8 @@ void SoftwareRenderer::drawQuadNow(const QuadCommand& q) {
     const bool scaledWalks =
         kWalkScaledQuads && overOrAdd && aligned && !snapped && !walks && scaledWalk(targetToSub, box, scaled);
     if (scaledWalks && box.area() <= kMaxScaledCopyPixels) {
-        const std::uint32_t tintKey = (std::uint32_t(q.color.r) << 16) | (std::uint32_t(q.color.g) << 8) | q.color.b;
-        const Texture2D::DerivedKey key{sx0,       sy0,       subW,      subH,      tintKey,      scaled.u0,
-                                        scaled.v0, scaled.du, scaled.dv, box.width(), box.height(), 0};
+        const Texture2D::DerivedKey key{sx0,       sy0,       subW,      subH,        tintKey,      scaled.u0,
+                                        scaled.v0, scaled.du, scaled.dv, box.width(), box.height(), kScaledCopy};
         bool fill = false;
         if (std::uint32_t* copy = tex.derivedCopy(key, static_cast<std::size_t>(box.area()), fill)) {
             const int w = box.width(), h = box.height();

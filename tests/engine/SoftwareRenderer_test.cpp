@@ -1057,6 +1057,21 @@ TEST(SoftwareRendererWalks, UnturnedQuadsGivePixmansPixels) {
         backdrop = keep;
         EXPECT_EQ(worstAgainst(r, want), 0) << "two scales, frame " << frame;
     }
+
+    // So does the copy of a picture held at a fraction of a pixel, drawn
+    // from its copy from the second frame on.
+    const Case held{"held at a fraction", 1, 1, 10.5f, 30.25f, 200, false, false, white, 0};
+    for (int frame = 0; frame < 6; ++frame) {
+        if (frame == 3) {
+            for (int i = 1; i < kTex * kTex; i += 4) now[i] = 0x80102030u;
+            std::copy(now.begin(), now.end(), tex->mutableData());
+        }
+        r.beginFrame(kFrame, kFrame);
+        r.drawQuad(under);
+        r.drawQuad(quadFor(held));
+        r.endFrame();
+        EXPECT_EQ(worstAgainst(r, pixmanFrame(now, held)), 0) << "held, frame " << frame;
+    }
     AutoreleasePool::drain();
 }
 
