@@ -27,12 +27,15 @@
 // order; other blends go to pixman as they are; the loops are in
 // engine/src/raster):
 //  - turned: the span loop (compositeTurned), tinting as it samples, eight
-//    pixels a step with AVX2 where the processor has it, else four;
+//    pixels a step with AVX2 where the processor has it, else four; it
+//    passes over what only clear texels reach, and a quarter turn on whole
+//    pixels reads its texels straight;
 //  - small and tinted, other than the walk below: the span loop too,
 //    rather than a tinted copy made for each draw;
 //  - unturned at scale 1 or -1, mirrored or between pixels: the row walk
 //    (compositeUnit), as is the frame's first draw over black; eight
-//    pixels a step with AVX2;
+//    pixels a step with AVX2; between pixels and drawn alike frame after
+//    frame, from a copy filtered once at its place;
 //  - unturned at another scale: filtered once into a copy at the size it is
 //    drawn while it is drawn alike frame after frame, else pixman's
 //    bilinear path (or the scaled walk in the browser's SIMD build);

@@ -203,8 +203,9 @@ public:
     [[nodiscard]] const std::uint32_t* framedRegion(int x, int y, int w, int h, int border, RegionInk* ink = nullptr,
                                                     Frame frame = Frame::Clear) const;
     /// Names a picture the compositor derives from the pixels (a scaled
-    /// layer filtered once at the size it is drawn): what it was derived from
-    /// and how.
+    /// layer filtered once at the size it is drawn, or a picture filtered
+    /// once at the fraction of a pixel it is held at): what it was derived
+    /// from and how.
     using DerivedKey = std::array<std::int64_t, 12>;
     /// The derived picture of `count` pixels kept under `key`, for the key
     /// last asked for. The first ask for a key, or the first since the
